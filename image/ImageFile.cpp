@@ -1,0 +1,104 @@
+#include "image/ImageFile.h"
+
+#include <array>
+#include <new>
+
+#include "image/Codec.h"
+#include "image/Files.h"
+#include "image/codecs/Codecs.h"
+
+namespace velmoor::image {
+
+namespace {
+
+// Largest picture file read at all; far beyond any picture within kMaxPixels.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
+
+// Recognition order for FormatCode::Unknown: formats with a strong magic number first,
+// TGA (no magic number at all) last.
+const std::array<const Codec*, 11>& codecsInSniffOrder() {
+  static const std::array<const Codec*, 11> order = {
+      &codecs::png(), &codecs::jpeg(), &codecs::gif(), &codecs::bmp(), &codecs::tiff(),
+      &codecs::jp2(), &codecs::jpc(),  &codecs::ras(), &codecs::pnm(), &codecs::pcx(),
+      &codecs::tga()};
+  return order;
+}
+
+const Codec* codecFor(FormatCode code) {
+  for (const Codec* codec : codecsInSniffOrder())
+    if (codec->code() == code) return codec;
+  return nullptr;
+}
+
+LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes) {
+  try {
+    Image image = codec.decode(bytes);
+    if (!image.isValid()) return {std::nullopt, "empty picture"};
+    image.setSourceFormat(codec.code());
+    return {std::move(image), {}};
+  } catch (const CodecError& e) {
+    return {std::nullopt, e.what()};
+  } catch (const std::bad_alloc&) {
+    return {std::nullopt, "not enough memory for the picture"};
+  } catch (const std::length_error&) {
+    return {std::nullopt, "picture too large"};
+  }
+}
+
+}  // namespace
+
+void checkDimensions(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) throw CodecError("picture has no pixels");
+  if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
+    throw CodecError("picture too large (more than 128 Mi pixels)");
+}
+
+LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code) {
+  if (code != FormatCode::Unknown) {
+    const Codec* codec = codecFor(code);
+    if (!codec) return {std::nullopt, "unknown format code"};
+    return decodeWith(*codec, bytes);
+  }
+  std::string firstError = "unrecognised picture format";
+  for (const Codec* codec : codecsInSniffOrder()) {
+    if (!codec->sniff(bytes)) continue;
+    LoadResult result = decodeWith(*codec, bytes);
+    if (result.image) return result;
+    if (firstError == "unrecognised picture format") firstError = result.error;
+  }
+  return {std::nullopt, firstError};
+}
+
+LoadResult loadImage(const std::filesystem::path& path, FormatCode code) {
+  std::string error;
+  const auto bytes = readWholeFile(path, kMaxFileBytes, error);
+  if (!bytes) return {std::nullopt, error};
+  return decodeImage(*bytes, code);
+}
+
+bool canSave(FormatCode code) {
+  const Codec* codec = codecFor(code);
+  return codec && codec->canEncode();
+}
+
+EncodeResult encodeImage(const Image& image, FormatCode code) {
+  const Codec* codec = codecFor(code);
+  if (!codec || !codec->canEncode()) return {{}, "this format cannot be written"};
+  if (!image.isValid()) return {{}, "no picture to write"};
+  try {
+    return {codec->encode(image), {}};
+  } catch (const CodecError& e) {
+    return {{}, e.what()};
+  } catch (const std::bad_alloc&) {
+    return {{}, "not enough memory to encode the picture"};
+  }
+}
+
+std::optional<std::string> saveImage(const Image& image, const std::filesystem::path& path,
+                                     FormatCode code) {
+  EncodeResult encoded = encodeImage(image, code);
+  if (!encoded.error.empty()) return encoded.error;
+  return writeFileAtomically(path, encoded.bytes);
+}
+
+}  // namespace velmoor::image

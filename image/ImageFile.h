@@ -1,0 +1,40 @@
+// Loading and saving pictures by format code; the only entry point the layers above use.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/FormatCode.h"
+#include "image/Image.h"
+
+namespace velmoor::image {
+
+struct LoadResult {
+  std::optional<Image> image;  // empty on failure
+  std::string error;           // why, when image is empty
+};
+
+// Decodes with the codec of `code`; with FormatCode::Unknown each decoder that recognises the
+// content is tried in turn. Never throws for bad content.
+LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code);
+LoadResult loadImage(const std::filesystem::path& path, FormatCode code);
+
+struct EncodeResult {
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // non-empty on failure
+};
+EncodeResult encodeImage(const Image& image, FormatCode code);
+
+// Encodes and writes atomically (temporary name, then rename). Returns an error text, or
+// nothing on success. An existing file is only replaced once the new one is complete.
+std::optional<std::string> saveImage(const Image& image, const std::filesystem::path& path,
+                                     FormatCode code);
+
+// True for the formats a picture can be saved in (all but JPEG).
+bool canSave(FormatCode code);
+
+}  // namespace velmoor::image

@@ -1,0 +1,22 @@
+// Pnm pictures. (Placeholder until the codec is written.)
+#include "image/codecs/Codecs.h"
+
+namespace velmoor::image::codecs {
+namespace {
+
+class PnmCodec final : public Codec {
+ public:
+  FormatCode code() const override { return FormatCode::Pnm; }
+  bool sniff(std::span<const std::uint8_t>) const override { return false; }
+  Image decode(std::span<const std::uint8_t>) const override { throw CodecError("not supported yet"); }
+  std::vector<std::uint8_t> encode(const Image&) const override { throw CodecError("not supported yet"); }
+};
+
+}  // namespace
+
+const Codec& pnm() {
+  static const PnmCodec codec;
+  return codec;
+}
+
+}  // namespace velmoor::image::codecs

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Velmoor needs to build, test and benchmark.
+# Safe to run again: packages already present are skipped. Works as root without sudo.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  build-essential cmake pkg-config clang libclang-rt-14-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
+  libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+)
+# Tools the test suite uses to make and cross-check fixtures, and to drive the windows.
+TEST_PACKAGES=(
+  imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth xdg-utils
+)
+
+missing=()
+for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "$@"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
