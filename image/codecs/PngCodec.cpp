@@ -1,15 +1,329 @@
-// Png pictures. (Placeholder until the codec is written.)
+// PNG pictures through libpng, read from and written to memory.
+//
+// libpng reports errors by longjmp, so every libpng call sits in a small function that holds
+// only trivially destructible locals and returns false on failure; buffers are allocated by the
+// caller between those stages.
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image::codecs {
 namespace {
 
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+struct PngIo {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  const std::uint8_t* data = nullptr;  // reading
+  std::size_t size = 0;
+  std::size_t position = 0;
+  std::vector<std::uint8_t>* out = nullptr;  // writing
+  char message[160] = {};
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+  auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+  std::snprintf(io->message, sizeof io->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep into, png_size_t count) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  if (count > io->size - io->position) png_error(png, "file is truncated");
+  std::memcpy(into, io->data + io->position, count);
+  io->position += count;
+}
+
+void writeBytes(png_structp png, png_bytep from, png_size_t count) {
+  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    io->out->insert(io->out->end(), from, from + count);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  if (failed) png_error(png, "out of memory");
+}
+
+void flushBytes(png_structp) {}
+
+// What the header says, after the transformations that bring every variant to 8-bit samples.
+struct Layout {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;  // as stored
+  int colourType = 0;
+  int channels = 0;  // per pixel after transformations
+};
+
+// Stage 1: header and transformations. Grey and palette samples are only unpacked to one byte
+// each (scaled later, so tRNS never turns into an alpha channel); 16-bit samples are reduced
+// by rounding, v * 255 / 65535, which is what png_set_scale_16 computes.
+bool readHeader(PngIo& io, Layout& layout) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
+  png_set_read_fn(io.png, &io, readBytes);
+  png_set_user_limits(io.png, 0x7fffffff, 0x7fffffff);
+  png_set_crc_action(io.png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
+  png_read_info(io.png, io.info);
+  layout.width = png_get_image_width(io.png, io.info);
+  layout.height = png_get_image_height(io.png, io.info);
+  layout.bitDepth = png_get_bit_depth(io.png, io.info);
+  layout.colourType = png_get_color_type(io.png, io.info);
+  if (layout.bitDepth < 8) png_set_packing(io.png);
+  if (layout.bitDepth == 16) png_set_scale_16(io.png);
+  png_set_interlace_handling(io.png);
+  png_read_update_info(io.png, io.info);
+  layout.channels = png_get_channels(io.png, io.info);
+  return true;
+}
+
+// Stage 2: all rows, top row first.
+bool readRows(PngIo& io, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
+  png_read_image(io.png, rows);
+  png_read_end(io.png, nullptr);
+  return true;
+}
+
+struct Palette {
+  png_colorp entries = nullptr;
+  int count = 0;
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_color_16p transparentValue = nullptr;
+};
+
+bool readPalette(PngIo& io, Palette& palette) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
+  if (png_get_valid(io.png, io.info, PNG_INFO_PLTE))
+    png_get_PLTE(io.png, io.info, &palette.entries, &palette.count);
+  if (png_get_valid(io.png, io.info, PNG_INFO_tRNS))
+    png_get_tRNS(io.png, io.info, &palette.alphas, &palette.alphaCount, &palette.transparentValue);
+  return true;
+}
+
+std::uint8_t scaleTo8Bits(unsigned value, int bitDepth) {
+  if (bitDepth == 16) return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u);
+  const unsigned max = (1u << bitDepth) - 1u;
+  return static_cast<std::uint8_t>(std::min(value, max) * 255u / max);
+}
+
+std::vector<Colour> greyPalette() {
+  std::vector<Colour> p(256);
+  for (unsigned i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    p[i] = {v, v, v};
+  }
+  return p;
+}
+
+class PngReader {
+ public:
+  explicit PngReader(std::span<const std::uint8_t> bytes) {
+    io_.data = bytes.data();
+    io_.size = bytes.size();
+    io_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io_, onError, onWarning);
+    if (io_.png) io_.info = png_create_info_struct(io_.png);
+    if (!io_.png || !io_.info) {
+      png_destroy_read_struct(&io_.png, &io_.info, nullptr);
+      throw CodecError("cannot start the PNG decoder");
+    }
+  }
+  ~PngReader() { png_destroy_read_struct(&io_.png, &io_.info, nullptr); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+
+  Image read() {
+    Layout layout;
+    if (!readHeader(io_, layout)) fail();
+    checkDimensions(layout.width, layout.height);
+    Palette palette;
+    if (!readPalette(io_, palette)) fail();
+
+    const std::size_t rowBytes = std::size_t{layout.width} * static_cast<unsigned>(layout.channels);
+    std::vector<std::uint8_t> pixels(rowBytes * layout.height);
+    std::vector<png_bytep> rows(layout.height);
+    for (png_uint_32 r = 0; r < layout.height; ++r) rows[r] = pixels.data() + r * rowBytes;
+    if (!readRows(io_, rows.data())) fail();
+
+    Image image = makeImage(layout, palette);
+    std::vector<std::uint8_t> alpha;
+    const bool hasAlpha = layout.colourType & PNG_COLOR_MASK_ALPHA;
+    if (hasAlpha) alpha.resize(std::size_t{layout.width} * layout.height);
+    const bool grey = !(layout.colourType & PNG_COLOR_MASK_COLOR);
+    const bool lowGrey = grey && layout.bitDepth < 8;
+    const auto channels = static_cast<unsigned>(layout.channels);
+    for (png_uint_32 top = 0; top < layout.height; ++top) {
+      const png_uint_32 y = layout.height - 1 - top;
+      const std::uint8_t* from = rows[top];
+      std::span<std::uint8_t> to = image.row(y);
+      const std::size_t colours = image.hasPalette() ? 1 : 3;
+      for (png_uint_32 x = 0; x < layout.width; ++x, from += channels) {
+        if (lowGrey)
+          to[x] = scaleTo8Bits(from[0], layout.bitDepth);
+        else
+          std::copy_n(from, colours, to.data() + x * colours);
+        if (hasAlpha) alpha[std::size_t{y} * layout.width + x] = from[channels - 1];
+      }
+    }
+    image.setAlpha(std::move(alpha));
+    return image;
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw CodecError(std::string("PNG: ") + (io_.message[0] ? io_.message : "unreadable"));
+  }
+
+  Image makeImage(const Layout& layout, const Palette& palette) const {
+    const int colourType = layout.colourType;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+      if (!palette.entries || palette.count < 1) throw CodecError("PNG: palette missing");
+      std::vector<Colour> colours;
+      for (int i = 0; i < palette.count; ++i)
+        colours.push_back(
+            {palette.entries[i].red, palette.entries[i].green, palette.entries[i].blue});
+      Image image = Image::paletted(layout.width, layout.height, colours,
+                                    layout.bitDepth == 2 ? 4 : layout.bitDepth);
+      for (int i = 0; i < palette.alphaCount && i < palette.count; ++i) {
+        if (palette.alphas[i] == 0) {
+          image.setTransparentColour(colours[static_cast<std::size_t>(i)]);
+          break;
+        }
+      }
+      return image;
+    }
+    if (!(colourType & PNG_COLOR_MASK_COLOR)) {
+      Image image = Image::paletted(layout.width, layout.height, greyPalette(), 8);
+      if (palette.transparentValue) {
+        const std::uint8_t v = scaleTo8Bits(palette.transparentValue->gray, layout.bitDepth);
+        image.setTransparentColour(Colour{v, v, v});
+      }
+      return image;
+    }
+    Image image = Image::truecolour(layout.width, layout.height);
+    if (palette.transparentValue && !(colourType & PNG_COLOR_MASK_ALPHA)) {
+      const png_color_16p t = palette.transparentValue;
+      image.setTransparentColour(Colour{scaleTo8Bits(t->red, layout.bitDepth),
+                                        scaleTo8Bits(t->green, layout.bitDepth),
+                                        scaleTo8Bits(t->blue, layout.bitDepth)});
+    }
+    return image;
+  }
+
+  PngIo io_;
+};
+
+struct WriteLayout {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int colourType = 0;
+  png_colorp palette = nullptr;
+  int paletteCount = 0;
+};
+
+bool writeAll(PngIo& io, const WriteLayout& layout, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
+  png_set_write_fn(io.png, &io, writeBytes, flushBytes);
+  png_set_IHDR(io.png, io.info, layout.width, layout.height, 8, layout.colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (layout.palette) png_set_PLTE(io.png, io.info, layout.palette, layout.paletteCount);
+  png_write_info(io.png, io.info);
+  png_write_image(io.png, rows);
+  png_write_end(io.png, nullptr);
+  return true;
+}
+
+class PngWriter {
+ public:
+  PngWriter() {
+    io_.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io_, onError, onWarning);
+    if (io_.png) io_.info = png_create_info_struct(io_.png);
+    if (!io_.png || !io_.info) {
+      png_destroy_write_struct(&io_.png, &io_.info);
+      throw CodecError("cannot start the PNG encoder");
+    }
+  }
+  ~PngWriter() { png_destroy_write_struct(&io_.png, &io_.info); }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  // Palette pictures stay palette PNGs; 24-bit ones become RGB, or RGBA when alpha is present.
+  std::vector<std::uint8_t> write(const Image& image) {
+    if (!image.isValid()) throw CodecError("PNG: empty picture");
+    WriteLayout layout{image.width(), image.height(), PNG_COLOR_TYPE_RGB, nullptr, 0};
+    std::vector<png_color> palette;
+    const bool withAlpha = !image.hasPalette() && !image.alpha().empty();
+    if (image.hasPalette()) {
+      for (const Colour& c : image.palette()) palette.push_back({c.red, c.green, c.blue});
+      layout.colourType = PNG_COLOR_TYPE_PALETTE;
+      layout.palette = palette.data();
+      layout.paletteCount = static_cast<int>(palette.size());
+    } else if (withAlpha) {
+      layout.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    const std::size_t perPixel = image.hasPalette() ? 1 : withAlpha ? 4 : 3;
+    const std::size_t rowBytes = perPixel * image.width();
+    std::vector<std::uint8_t> pixels(rowBytes * image.height());
+    std::vector<png_bytep> rows(image.height());
+    for (std::uint32_t top = 0; top < image.height(); ++top) {
+      const std::uint32_t y = image.height() - 1 - top;
+      std::uint8_t* to = pixels.data() + top * rowBytes;
+      rows[top] = to;
+      const auto from = image.row(y);
+      if (!withAlpha) {
+        std::copy(from.begin(), from.end(), to);
+        continue;
+      }
+      const std::uint8_t* alpha = image.alpha().data() + std::size_t{y} * image.width();
+      for (std::uint32_t x = 0; x < image.width(); ++x) {
+        std::copy_n(from.data() + x * 3, 3, to + x * 4);
+        to[x * 4 + 3] = alpha[x];
+      }
+    }
+    std::vector<std::uint8_t> out;
+    io_.out = &out;
+    if (!writeAll(io_, layout, rows.data()))
+      throw CodecError(std::string("PNG: ") + (io_.message[0] ? io_.message : "cannot write"));
+    return out;
+  }
+
+ private:
+  PngIo io_;
+};
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> b) {
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
 class PngCodec final : public Codec {
  public:
   FormatCode code() const override { return FormatCode::Png; }
-  bool sniff(std::span<const std::uint8_t>) const override { return false; }
-  Image decode(std::span<const std::uint8_t>) const override { throw CodecError("not supported yet"); }
-  std::vector<std::uint8_t> encode(const Image&) const override { throw CodecError("not supported yet"); }
+  bool sniff(std::span<const std::uint8_t> bytes) const override {
+    return bytes.size() >= sizeof kSignature &&
+           std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+  }
+  Image decode(std::span<const std::uint8_t> bytes) const override {
+    if (!sniff(bytes)) throw CodecError("not a PNG file");
+    // IHDR always comes first; refuse absurd sizes before libpng reads any further.
+    if (bytes.size() >= 24)
+      checkDimensions(bigEndian32(bytes.subspan(16)), bigEndian32(bytes.subspan(20)));
+    PngReader reader(bytes);
+    return reader.read();
+  }
+  std::vector<std::uint8_t> encode(const Image& image) const override {
+    PngWriter writer;
+    return writer.write(image);
+  }
 };
 
 }  // namespace
