@@ -1,0 +1,110 @@
+#include "carrier/CarrierLayout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velmoor::carrier {
+
+namespace {
+
+constexpr int kGroupPixels = 8;
+
+// The eight pixels of group g, walked in raster order across row ends.
+class PixelGroup {
+ public:
+  PixelGroup(std::uint64_t group, std::uint32_t width) {
+    const std::uint64_t first = group * kGroupPixels;
+    for (int k = 0; k < kGroupPixels; ++k) {
+      x_[k] = static_cast<std::uint32_t>((first + k) % width);
+      y_[k] = static_cast<std::uint32_t>((first + k) / width);
+    }
+  }
+
+  std::array<image::Colour, kGroupPixels> read(const image::Image& picture) const {
+    std::array<image::Colour, kGroupPixels> colours;
+    for (int k = 0; k < kGroupPixels; ++k) colours[k] = picture.pixel(x_[k], y_[k]);
+    return colours;
+  }
+
+  void write(image::Image& picture, const std::array<image::Colour, kGroupPixels>& colours) const {
+    for (int k = 0; k < kGroupPixels; ++k) picture.setPixel(x_[k], y_[k], colours[k]);
+  }
+
+ private:
+  std::array<std::uint32_t, kGroupPixels> x_{};
+  std::array<std::uint32_t, kGroupPixels> y_{};
+};
+
+using ChannelOf = std::uint8_t image::Colour::*;
+constexpr ChannelOf kChannels[3] = {&image::Colour::red, &image::Colour::green,
+                                    &image::Colour::blue};
+
+std::array<std::uint8_t, 8> channelValues(const std::array<image::Colour, 8>& colours,
+                                          ChannelOf channel) {
+  std::array<std::uint8_t, 8> values;
+  for (int k = 0; k < 8; ++k) values[k] = colours[k].*channel;
+  return values;
+}
+
+// A group that would begin at one of the last eight pixels is never used.
+std::uint64_t usableGroups(const image::Image& picture) {
+  const std::uint64_t pixels = std::uint64_t{picture.width()} * picture.height();
+  return pixels == 0 ? 0 : (pixels - 1) / kGroupPixels;
+}
+
+}  // namespace
+
+std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height) {
+  const std::int64_t capacity = 3 * ((width * height) / 8 - 7);
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(capacity, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::array<std::uint8_t, 8> SpreadBits(std::uint8_t b, const std::array<std::uint8_t, 8>& values) {
+  std::array<std::uint8_t, 8> spread;
+  for (int k = 0; k < 8; ++k)
+    spread[k] = static_cast<std::uint8_t>((values[k] & 0xFE) | ((b >> k) & 1));
+  return spread;
+}
+
+std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values) {
+  unsigned b = 0;
+  for (int k = 0; k < 8; ++k) b |= (values[k] & 1u) << k;
+  return static_cast<std::uint8_t>(b);
+}
+
+void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext) {
+  const std::uint64_t groups = (ciphertext.size() + 2) / 3;
+  const std::uint64_t limit = std::min(groups, usableGroups(carrier));
+  for (std::uint64_t g = 0; g < limit; ++g) {
+    const PixelGroup group(g, carrier.width());
+    auto colours = group.read(carrier);
+    for (std::size_t c = 0; c < 3 && 3 * g + c < ciphertext.size(); ++c) {
+      const auto spread = SpreadBits(ciphertext[3 * g + c], channelValues(colours, kChannels[c]));
+      for (int k = 0; k < 8; ++k) colours[k].*kChannels[c] = spread[k];
+    }
+    group.write(carrier, colours);
+  }
+}
+
+void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
+                      std::span<std::uint8_t> out) {
+  const std::uint64_t usable = usableGroups(carrier);
+  std::uint64_t loadedGroup = std::numeric_limits<std::uint64_t>::max();
+  std::array<image::Colour, 8> colours{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint64_t at = std::uint64_t{first} + i;
+    const std::uint64_t g = at / 3;
+    if (g >= usable) {
+      out[i] = 0;
+      continue;
+    }
+    if (g != loadedGroup) {
+      colours = PixelGroup(g, carrier.width()).read(carrier);
+      loadedGroup = g;
+    }
+    out[i] = GatherBits(channelValues(colours, kChannels[at % 3]));
+  }
+}
+
+}  // namespace velmoor::carrier

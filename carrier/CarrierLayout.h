@@ -1,0 +1,32 @@
+// Where ciphertext lives in a carrier: groups of eight pixels in raster order from the bottom
+// row, three bytes a group (red, green, blue values), bit k of a byte in pixel k's lowest bit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "image/Image.h"
+
+namespace velmoor::carrier {
+
+inline constexpr std::uint32_t kMinimumCarrierWidth = 90;
+
+// 3 x (floor(W x H / 8) - 7): what a carrier of W x H pixels can take. A message file must be
+// shorter than this. The pixel count is formed without overflow; the result is capped at the
+// largest signed 32-bit value, the largest length a record can state.
+std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height);
+
+std::array<std::uint8_t, 8> SpreadBits(std::uint8_t b, const std::array<std::uint8_t, 8>& values);
+std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values);
+
+// Writes the ciphertext into the carrier's lowest bits. The carrier must be at least 90 pixels
+// wide and the ciphertext must have passed the capacity test.
+void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext);
+
+// Reads ciphertext bytes first .. first + out.size() - 1 back. Groups beyond the last usable one
+// read as zero bytes.
+void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
+                      std::span<std::uint8_t> out);
+
+}  // namespace velmoor::carrier

@@ -1,0 +1,47 @@
+#include "carrier/PayloadRecord.h"
+
+#include <algorithm>
+
+namespace velmoor::carrier {
+
+std::string storedExtension(std::string_view fileName) {
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(fileName.substr(dot + 1, kStoredExtensionLength));
+}
+
+std::vector<std::uint8_t> BuildPayloadRecord(std::string_view extension,
+                                             std::span<const std::uint8_t> message) {
+  std::vector<std::uint8_t> record(kRecordHeadLength + message.size(), 0);
+  std::copy(PayloadSignature.begin(), PayloadSignature.end(), record.begin());
+  for (std::size_t i = 0; i < kStoredExtensionLength && i < extension.size(); ++i)
+    record[6 + i] = static_cast<std::uint8_t>(extension[i]);
+  record[9] = 0;
+  const auto length = static_cast<std::uint32_t>(message.size());
+  for (int i = 0; i < 4; ++i) record[10 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  record[14] = 'A';
+  std::copy(message.begin(), message.end(), record.begin() + kRecordHeadLength);
+  return record;
+}
+
+std::string extensionFromHead(std::span<const std::uint8_t, 4> group) {
+  std::string extension;
+  for (std::size_t i = 0; i < kStoredExtensionLength && group[i] != 0; ++i)
+    extension.push_back(static_cast<char>(group[i]));
+  return extension;
+}
+
+std::int32_t lengthFromHead(std::span<const std::uint8_t, 4> group) {
+  const std::uint32_t value = std::uint32_t{group[0]} | std::uint32_t{group[1]} << 8 |
+                              std::uint32_t{group[2]} << 16 | std::uint32_t{group[3]} << 24;
+  return static_cast<std::int32_t>(value);
+}
+
+bool CheckSignature(std::span<const std::uint8_t> deciphered) {
+  if (deciphered.size() < PayloadSignature.size()) return false;
+  for (std::size_t k = 0; k < PayloadSignature.size(); ++k)
+    if (deciphered[k] != PayloadSignature[k]) return false;
+  return true;
+}
+
+}  // namespace velmoor::carrier

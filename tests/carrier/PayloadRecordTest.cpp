@@ -1,0 +1,53 @@
+// The plaintext record and the head fields read back from it.
+#include <gtest/gtest.h>
+
+#include "carrier/PayloadRecord.h"
+
+namespace velmoor::carrier {
+namespace {
+
+TEST(PayloadRecord, LaysOutSignatureExtensionLengthMarkerAndBody) {
+  const std::vector<std::uint8_t> message = {1, 2, 3};
+  const auto record = BuildPayloadRecord("jpe", message);
+  const std::vector<std::uint8_t> expected = {'V', 'L', 'M', 'R', '2', '1', 'j', 'p', 'e', 0,
+                                              3,   0,   0,   0,   'A', 1,   2,   3};
+  EXPECT_EQ(record, expected);
+  const auto big = BuildPayloadRecord("", std::vector<std::uint8_t>(0x1234));
+  EXPECT_EQ(big[10], 0x34);
+  EXPECT_EQ(big[11], 0x12);
+  EXPECT_EQ(big[6], 0);
+}
+
+TEST(PayloadRecord, StoresTheFirstThreeCharactersOfTheLastExtension) {
+  const struct {
+    const char* name;
+    const char* stored;
+  } cases[] = {{"report.docx", "doc"}, {"a.c", "c"},  {"README", ""},
+               {"archive.tar.gz", "gz"}, {"dot.", ""}, {".bashrc", "bas"}};
+  for (const auto& c : cases) EXPECT_EQ(storedExtension(c.name), c.stored) << c.name;
+}
+
+TEST(PayloadRecord, HeadFieldsReadBack) {
+  const std::array<std::uint8_t, 4> ext = {'t', 'x', 0, 'q'};
+  EXPECT_EQ(extensionFromHead(ext), "tx");
+  const std::array<std::uint8_t, 4> full = {'t', 'x', 't', 0};
+  EXPECT_EQ(extensionFromHead(full), "txt");
+  const std::array<std::uint8_t, 4> negative = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(lengthFromHead(negative), -1);
+  const std::array<std::uint8_t, 4> length = {0x78, 0x56, 0x34, 0x12};
+  EXPECT_EQ(lengthFromHead(length), 0x12345678);
+}
+
+TEST(PayloadRecord, SignatureMustMatchInAllSixBytes) {
+  std::array<std::uint8_t, 6> bytes;
+  std::copy(PayloadSignature.begin(), PayloadSignature.end(), bytes.begin());
+  EXPECT_TRUE(CheckSignature(bytes));
+  for (std::size_t k = 0; k < 6; ++k) {
+    auto wrong = bytes;
+    wrong[k] ^= 0x20;
+    EXPECT_FALSE(CheckSignature(wrong)) << k;
+  }
+}
+
+}  // namespace
+}  // namespace velmoor::carrier
