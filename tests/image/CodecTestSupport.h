@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,14 @@
 namespace velmoor::testing {
 
 inline std::filesystem::path fixturePath(const std::string& format, const std::string& name) {
-  return std::filesystem::path(VELMOOR_SOURCE_DIR) / "tests" / "fixtures" / format / name;
+  return std::filesystem::path(VELMOOR_FIXTURES) / format / name;
+}
+
+// A fixture's name as a test name: letters, digits and underscores only.
+inline std::string testNameOf(std::string name) {
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {

@@ -1,0 +1,94 @@
+// BMP: every variant decodes to what ImageMagick sees; saving keeps colours, alpha and palettes.
+#include <gtest/gtest.h>
+
+#include "CodecTestSupport.h"
+#include "image/codecs/ByteReader.h"
+#include "image/codecs/Codecs.h"
+
+namespace velmoor::image {
+namespace {
+
+using testing::compareColours;
+using testing::compareWithReference;
+using testing::fixturePath;
+using testing::readBytes;
+using testing::readReferencePpm;
+
+enum class Kind { Truecolour, Palette, Grey, Alpha };
+
+struct Variant {
+  const char* file;
+  Kind kind;
+};
+
+class BmpFixture : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(BmpFixture, DecodesLikeImageMagick) {
+  const std::string name = GetParam().file;
+  const Image image = codecs::bmp().decode(readBytes(fixturePath("bmp", name + ".bmp")));
+  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath("bmp", name + ".ppm"))), "");
+  EXPECT_EQ(image.hasPalette(), GetParam().kind == Kind::Palette || GetParam().kind == Kind::Grey);
+  EXPECT_EQ(image.isGrayScale(), GetParam().kind == Kind::Grey);
+  EXPECT_EQ(image.alpha().empty(), GetParam().kind != Kind::Alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, BmpFixture,
+    ::testing::Values(Variant{"bmp1", Kind::Palette}, Variant{"bmp4", Kind::Palette},
+                      Variant{"bmp4-rle", Kind::Palette}, Variant{"bmp8", Kind::Palette},
+                      Variant{"bmp8-rle", Kind::Palette}, Variant{"bmp8-grey", Kind::Grey},
+                      Variant{"bmp8-os2", Kind::Palette}, Variant{"bmp16-555", Kind::Truecolour},
+                      Variant{"bmp16-565", Kind::Truecolour},
+                      Variant{"bmp16-bitfields", Kind::Truecolour},
+                      Variant{"bmp24", Kind::Truecolour}, Variant{"bmp24-v5", Kind::Truecolour},
+                      Variant{"bmp24-os2", Kind::Truecolour},
+                      Variant{"bmp24-topdown", Kind::Truecolour},
+                      Variant{"bmp32-rgb", Kind::Truecolour}, Variant{"bmp32-alpha", Kind::Alpha}),
+    [](const auto& p) { return testing::testNameOf(p.param.file); });
+
+TEST(BmpCodec, SavesAlphaAndPalettesAndReadsThemBack) {
+  Image withAlpha = testing::randomPicture(5, 3, 1);
+  std::vector<std::uint8_t> alpha(15);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 17);
+  withAlpha.setAlpha(alpha);
+  const Image back = codecs::bmp().decode(codecs::bmp().encode(withAlpha));
+  EXPECT_EQ(compareColours(back, withAlpha), "");
+  EXPECT_EQ(back.alpha(), alpha);
+
+  Image grey = Image::paletted(7, 2, codecs::greyRamp());
+  grey.setIndex(3, 1, 200);
+  const Image greyBack = codecs::bmp().decode(codecs::bmp().encode(grey));
+  EXPECT_TRUE(greyBack.isGrayScale());
+  EXPECT_EQ(greyBack.index(3, 1), 200);
+}
+
+TEST(BmpCodec, RleRunsPastTheRowOrPictureAreClipped) {
+  // 2x2 RLE8: a run of 200 pixels, a delta far outside, an absolute run longer than the row.
+  std::vector<std::uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
+                                    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0};
+  file.resize(54, 0);
+  const std::vector<std::uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
+  file.insert(file.end(), palette.begin(), palette.end());
+  const std::vector<std::uint8_t> rle = {200, 1, 0, 2, 250, 0, 0, 5, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1};
+  file.insert(file.end(), rle.begin(), rle.end());
+  const Image image = codecs::bmp().decode(file);
+  EXPECT_EQ(image.index(0, 0), 1);
+  EXPECT_EQ(image.index(1, 0), 1);
+  EXPECT_EQ(image.index(0, 1), 0);
+}
+
+TEST(BmpCodec, RefusesImpossibleHeaders) {
+  auto withSize = [](std::int32_t w, std::int32_t h) {
+    auto file = readBytes(fixturePath("bmp", "bmp24.bmp"));
+    for (int i = 0; i < 4; ++i) {
+      file[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(w) >> (8 * i));
+      file[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(h) >> (8 * i));
+    }
+    return file;
+  };
+  for (auto [w, h] : {std::pair{0, 30}, {40, 0}, {-40, 30}, {1 << 30, 1 << 30}, {40, 3000}})
+    EXPECT_THROW(codecs::bmp().decode(withSize(w, h)), CodecError) << w << "x" << h;
+}
+
+}  // namespace
+}  // namespace velmoor::image

@@ -1,0 +1,57 @@
+// Every save format of the hand-written and OpenJPEG codecs: a 24-bit picture comes back with
+// every R, G, B value, and ImageMagick reads our file to the same pixels.
+#include <gtest/gtest.h>
+
+#include "CodecTestSupport.h"
+#include "image/codecs/Codecs.h"
+
+namespace velmoor::image {
+namespace {
+
+struct SaveFormat {
+  const char* extension;
+  const Codec& (*codec)();
+};
+
+const SaveFormat kSaveFormats[] = {
+    {"bmp", codecs::bmp}, {"pnm", codecs::pnm},
+};
+
+std::string formatName(const ::testing::TestParamInfo<SaveFormat>& info) {
+  return info.param.extension;
+}
+
+class SavedPicture : public ::testing::TestWithParam<SaveFormat> {};
+
+TEST_P(SavedPicture, RoundTripKeepsEveryColourValue) {
+  const Codec& codec = GetParam().codec();
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {3, 2}, {2, 3}, {97, 61}, {64, 1}};
+  for (auto [w, h] : sizes) {
+    const Image picture = testing::randomPicture(w, h, w * 1000 + h);
+    const Image back = codec.decode(codec.encode(picture));
+    EXPECT_EQ(testing::compareColours(back, picture), "") << w << "x" << h;
+    EXPECT_TRUE(codec.sniff(codec.encode(picture))) << w << "x" << h;
+  }
+}
+
+TEST_P(SavedPicture, PalettePicturesKeepTheirColours) {
+  const Codec& codec = GetParam().codec();
+  Image picture = Image::paletted(9, 5, {{255, 0, 0}, {0, 128, 7}, {1, 2, 3}});
+  for (std::uint32_t y = 0; y < 5; ++y)
+    for (std::uint32_t x = 0; x < 9; ++x) picture.setIndex(x, y, static_cast<std::uint8_t>((x + y) % 3));
+  EXPECT_EQ(testing::compareColours(codec.decode(codec.encode(picture)), picture), "");
+}
+
+TEST_P(SavedPicture, ImageMagickReadsTheSamePixels) {
+  if (!testing::haveImageMagick()) GTEST_SKIP() << "/usr/bin/convert missing";
+  const Image picture = testing::randomPicture(37, 23, 99);
+  const auto seen = testing::decodeWithImageMagick(GetParam().codec().encode(picture),
+                                                   GetParam().extension);
+  ASSERT_TRUE(seen) << "ImageMagick refused our file";
+  EXPECT_EQ(testing::compareWithReference(picture, *seen), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SavedPicture, ::testing::ValuesIn(kSaveFormats), formatName);
+
+}  // namespace
+}  // namespace velmoor::image
