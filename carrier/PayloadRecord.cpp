@@ -4,12 +4,6 @@
 
 namespace velmoor::carrier {
 
-std::string storedExtension(std::string_view fileName) {
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return std::string(fileName.substr(dot + 1, kStoredExtensionLength));
-}
-
 std::vector<std::uint8_t> BuildPayloadRecord(std::string_view extension,
                                              std::span<const std::uint8_t> message) {
   std::vector<std::uint8_t> record(kRecordHeadLength + message.size(), 0);

@@ -15,18 +15,13 @@ inline constexpr std::array<std::uint8_t, 6> PayloadSignature = {'V', 'L', 'M', 
 inline constexpr std::size_t kRecordHeadLength = 15;
 inline constexpr std::size_t kStoredExtensionLength = 3;
 
-// The extension of a file name as recorded: the text after the last dot, cut to three bytes.
-std::string storedExtension(std::string_view fileName);
-
-// Builds the record of L = message.size() + 15 bytes.
+// Builds the record of L = message.size() + 15 bytes; the extension (the text after the file
+// name's last dot) is stored cut to its first three bytes.
 std::vector<std::uint8_t> BuildPayloadRecord(std::string_view extension,
                                              std::span<const std::uint8_t> message);
 
-// The deciphered head, as the extract run reads it.
-struct RecordHead {
-  std::string extension;  // up to three bytes, ending at the first zero
-  std::int32_t length = 0;
-};
+// The deciphered head groups 2 and 3: the extension (up to three bytes, ending at the first
+// zero) and the signed little-endian length.
 std::string extensionFromHead(std::span<const std::uint8_t, 4> group);
 std::int32_t lengthFromHead(std::span<const std::uint8_t, 4> group);
 

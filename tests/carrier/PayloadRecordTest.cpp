@@ -18,13 +18,15 @@ TEST(PayloadRecord, LaysOutSignatureExtensionLengthMarkerAndBody) {
   EXPECT_EQ(big[6], 0);
 }
 
-TEST(PayloadRecord, StoresTheFirstThreeCharactersOfTheLastExtension) {
+TEST(PayloadRecord, StoresAtMostThreeExtensionBytesPaddedWithZeros) {
   const struct {
-    const char* name;
-    const char* stored;
-  } cases[] = {{"report.docx", "doc"}, {"a.c", "c"},  {"README", ""},
-               {"archive.tar.gz", "gz"}, {"dot.", ""}, {".bashrc", "bas"}};
-  for (const auto& c : cases) EXPECT_EQ(storedExtension(c.name), c.stored) << c.name;
+    const char* extension;
+    std::array<std::uint8_t, 4> stored;
+  } cases[] = {{"docx", {'d', 'o', 'c', 0}}, {"c", {'c', 0, 0, 0}}, {"", {0, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    const auto record = BuildPayloadRecord(c.extension, {});
+    EXPECT_TRUE(std::equal(c.stored.begin(), c.stored.end(), record.begin() + 6)) << c.extension;
+  }
 }
 
 TEST(PayloadRecord, HeadFieldsReadBack) {

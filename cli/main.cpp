@@ -1,0 +1,151 @@
+// The velmoor command: hide, extract, key-check and info, sharing the desktop's runs.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "carrier/CarrierLayout.h"
+#include "cli/TerminalView.h"
+#include "image/ImageFile.h"
+#include "keying/KeyMaterial.h"
+#include "runs/ExtractSession.h"
+#include "runs/HideSession.h"
+#include "runs/KeyPicture.h"
+#include "runs/PictureFormats.h"
+
+namespace {
+
+using namespace velmoor;
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+int exitCode(runs::Outcome outcome) { return outcome == runs::Outcome::Done ? 0 : kFailure; }
+
+// Runs the steps one after another, stopping at the first that does not complete.
+template <class... Step>
+runs::Outcome inOrder(Step&&... steps) {
+  runs::Outcome outcome = runs::Outcome::Done;
+  ((outcome == runs::Outcome::Done ? (outcome = steps(), 0) : 0), ...);
+  return outcome;
+}
+
+int hide(const std::string& carrierPath, const std::string& keyPath,
+         const std::string& messagePath, const std::string& outputPath, bool force) {
+  using runs::FilePurpose;
+  cli::TerminalView<runs::HideView> view({{FilePurpose::OriginalImage, carrierPath},
+                                          {FilePurpose::KeyImage, keyPath},
+                                          {FilePurpose::MessageFile, messagePath},
+                                          {FilePurpose::SaveImage, outputPath}},
+                                         force);
+  keying::KeyMaterial key;
+  runs::HideSession session(view, key);
+  return exitCode(inOrder([&] { return session.loadOriginalImage(); },
+                          [&] { return session.loadKeyImage(); },
+                          [&] { return session.loadMessageFile(); }));
+}
+
+int extract(const std::string& picturePath, const std::string& keyPath,
+            const std::string& outputPath, bool force) {
+  using runs::FilePurpose;
+  cli::TerminalView<runs::ExtractView> view({{FilePurpose::StegImage, picturePath},
+                                             {FilePurpose::KeyImage, keyPath},
+                                             {FilePurpose::SaveExtracted, outputPath}},
+                                            force);
+  keying::KeyMaterial key;
+  runs::ExtractSession session(view, key);
+  return exitCode(inOrder([&] { return session.loadStegImage(); },
+                          [&] { return session.loadKeyImage(); },
+                          [&] { return session.extractMessageFile(); }));
+}
+
+// Says whether a picture is accepted as a key, never anything derived from it.
+int keyCheck(const std::string& keyPath) {
+  auto picture = runs::loadChosenPicture(
+      keyPath, runs::loadFormatForExtension(runs::fileExtension(keyPath)));
+  if (!picture) {
+    std::cerr << keyPath << ": " << image::loadImage(keyPath, image::FormatCode::Unknown).error
+              << '\n';
+    return kFailure;
+  }
+  if (!picture->isGrayScale()) picture->promoteToTruecolour();
+  keying::KeyMaterial key;
+  const auto verdicts = key.DeriveKeyMaterial(std::make_shared<const image::Image>(*picture));
+  const std::string_view refusal = runs::keyRefusal(verdicts);
+  if (!refusal.empty()) {
+    std::cerr << keyPath << " is refused as a key picture:" << refusal << '\n';
+    return kFailure;
+  }
+  std::cout << keyPath << " is accepted as a key picture\n";
+  return 0;
+}
+
+int info(const std::string& path) {
+  const image::LoadResult loaded =
+      image::loadImage(path, runs::loadFormatForExtension(runs::fileExtension(path)));
+  if (!loaded.image) {
+    std::cerr << path << ": cannot be read: " << loaded.error << '\n';
+    return kFailure;
+  }
+  const image::Image& picture = *loaded.image;
+  std::cout << "format:         " << image::formatName(picture.sourceFormat()) << '\n'
+            << "width:          " << picture.width() << '\n'
+            << "height:         " << picture.height() << '\n'
+            << "bits per pixel: " << picture.bitsPerPixel() << '\n'
+            << "grey-scale:     " << (picture.isGrayScale() ? "yes" : "no") << '\n';
+  if (picture.width() < carrier::kMinimumCarrierWidth) {
+    std::cout << "capacity:       none: narrower than 90 pixels, it cannot hold a message\n";
+  } else {
+    const std::int32_t capacity = carrier::ComputeCapacity(picture.width(), picture.height());
+    std::cout << "capacity:       " << capacity << " bytes (" << capacity / 1024 << "kb); "
+              << "a message file must be shorter\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Velmoor hides a file inside a picture, with another picture as the key."};
+  app.set_version_flag("--version", "2.0.0.1");
+  app.require_subcommand(1);
+
+  std::string carrierPath, keyPath, messagePath, outputPath, picturePath;
+  bool force = false;
+
+  auto* hideCommand = app.add_subcommand("hide", "Hide a file in a picture");
+  hideCommand->add_option("-c,--carrier", carrierPath, "Picture to hide the file in")->required();
+  hideCommand->add_option("-k,--key", keyPath, "Key picture")->required();
+  hideCommand->add_option("-m,--message", messagePath, "File to hide")->required();
+  hideCommand->add_option("-o,--output", outputPath,
+                          "Picture to write; its extension chooses the format "
+                          "(png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm, ras)")
+      ->required();
+  hideCommand->add_flag("-f,--force", force, "Replace an existing output");
+
+  auto* extractCommand = app.add_subcommand("extract", "Extract a hidden file");
+  extractCommand->add_option("-i,--input", picturePath, "Picture holding the file")->required();
+  extractCommand->add_option("-k,--key", keyPath, "Key picture")->required();
+  extractCommand->add_option("-o,--output", outputPath,
+                             "Name to write; the hidden file's extension is appended")
+      ->required();
+  extractCommand->add_flag("-f,--force", force, "Replace an existing output");
+
+  auto* keyCheckCommand = app.add_subcommand("key-check", "Say whether a picture serves as key");
+  keyCheckCommand->add_option("KEY", keyPath, "Key picture")->required();
+
+  auto* infoCommand = app.add_subcommand("info", "Describe a picture and what it can hold");
+  infoCommand->add_option("PICTURE", picturePath, "Picture")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsage;
+  }
+
+  if (*hideCommand) return hide(carrierPath, keyPath, messagePath, outputPath, force);
+  if (*extractCommand) return extract(picturePath, keyPath, outputPath, force);
+  if (*keyCheckCommand) return keyCheck(keyPath);
+  return info(picturePath);
+}

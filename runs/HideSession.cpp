@@ -1,0 +1,209 @@
+#include "runs/HideSession.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "carrier/CarrierLayout.h"
+#include "carrier/PayloadRecord.h"
+#include "cipher/Cipher.h"
+#include "image/Files.h"
+#include "image/ImageFile.h"
+#include "runs/KeyPicture.h"
+#include "runs/Messages.h"
+#include "runs/PictureFormats.h"
+
+namespace velmoor::runs {
+
+namespace {
+
+// Reads at most `limit` bytes of a regular file: enough to tell whether it fits.
+bool readAtMost(const std::filesystem::path& path, std::size_t limit,
+                std::vector<std::uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  bytes.clear();
+  std::uint8_t chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
+    const ssize_t n = ::read(fd, chunk, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+Outcome HideSession::refuse(std::string_view text) {
+  view_.setStatus(text::kWelcome);
+  showBox(view_, text);
+  return Outcome::Refused;
+}
+
+std::string HideSession::capacityText() const {
+  return std::string(text::kMaximumSize) + std::to_string(capacityBytes_ / 1024) +
+         std::string(text::kKb);
+}
+
+Outcome HideSession::loadOriginalImage() {
+  view_.setStatus(text::kSelectOriginalPrompt);
+  const auto path = view_.chooseFile({FilePurpose::OriginalImage, false,
+                                      "Open Image Whose LOOK ALIKE Should be Created ",
+                                      kPictureFilter, "jpg", ""});
+  if (!path) {
+    view_.setStatus(text::kWelcome);
+    return Outcome::Cancelled;
+  }
+  carrier_.reset();
+  originalPreview_.reset();
+  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
+  if (!carrier_) return refuse(text::kCannotLoad);
+  originalPreview_ = *carrier_;
+
+  carrierReady_ = true;
+  // Every carrier becomes 24-bit, grey ones included: in a grey palette the hidden bits would
+  // be lost to the nearest grey.
+  carrier_->promoteToTruecolour();
+  if (!originalPreview_->isGrayScale()) originalPreview_->promoteToTruecolour();
+  if (!view_.drawOriginal(*originalPreview_)) {
+    view_.setStatus(text::kWelcome);
+    return Outcome::Refused;
+  }
+  if (carrier_->width() < carrier::kMinimumCarrierWidth) {
+    view_.setStatus(text::kWelcome);
+    showBox(view_, text::kNotEnoughSpace);
+    carrierReady_ = false;
+    capacityBytes_ = 0;
+    carrier_.reset();
+    originalPreview_.reset();
+    return Outcome::Refused;
+  }
+  carrierReady_ = true;
+  capacityBytes_ = carrier::ComputeCapacity(carrier_->width(), carrier_->height());
+  view_.showOriginalPath(*path);
+  view_.setStatus(text::kWelcome);
+  showBox(view_, capacityText(), false);
+  view_.setStatus(text::kWelcome);
+  return Outcome::Done;
+}
+
+Outcome HideSession::loadKeyImage() {
+  const KeyPictureStep step{text::kSelectKeyPrompt, false,
+                            [this](const image::Image& p) { return view_.drawKey(p); },
+                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
+  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+}
+
+std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
+    const std::filesystem::path& path, Outcome& outcome) {
+  // Never more than capacity + 1 bytes are read, however long the file is.
+  std::vector<std::uint8_t> message;
+  if (!readAtMost(path, static_cast<std::size_t>(capacityBytes_) + 1, message)) {
+    outcome = refuseRun(text::kCannotOpenFile);
+    return std::nullopt;
+  }
+  if (message.size() >= static_cast<std::size_t>(capacityBytes_)) {
+    outcome = refuseRun(std::string(text::kTooLarge) + capacityText());
+    return std::nullopt;
+  }
+  return message;
+}
+
+Outcome HideSession::refuseRun(std::string_view text) {
+  savedShown_ = false;
+  return refuse(text);
+}
+
+Outcome HideSession::loadMessageFile() {
+  if (!carrierReady_ || !carrier_) {
+    savedShown_ = false;
+    showBox(view_, text::kSelectOriginal);
+    return Outcome::Refused;
+  }
+  if (!keyReady_ || !keyImage_) {
+    savedShown_ = false;
+    showBox(view_, text::kSelectKey);
+    return Outcome::Refused;
+  }
+  view_.setStatus(text::kBrowseMessagePrompt);
+  const auto messagePath =
+      view_.chooseFile({FilePurpose::MessageFile, false,
+                        " Open Message File Which Should Be Hidden ", kMessageFilter, "txt", "*.*"});
+  if (!messagePath) return Outcome::Cancelled;
+
+  std::vector<std::uint8_t> ciphertext;
+  try {
+    Outcome outcome = Outcome::Refused;
+    auto message = readMessageFile(*messagePath, outcome);
+    if (!message) return outcome;
+    view_.setStatus(text::kEncryptingPrompt);
+    const std::vector<std::uint8_t> record =
+        carrier::BuildPayloadRecord(fileExtension(*messagePath), *message);
+    message.reset();
+    if (!key_.RebuildKeyMaterial()) {
+      keyReady_ = false;
+      return refuseRun(text::kPoorKey);
+    }
+    ciphertext.resize(record.size());
+    cipher::EncipherRecord(record, ciphertext, key_);
+  } catch (const std::bad_alloc&) {
+    return refuseRun(text::kMemoryError);
+  }
+  carrier::EmbedRecord(*carrier_, ciphertext);
+  const std::size_t recordLength = ciphertext.size();
+  ciphertext = {};
+  view_.setStatus(text::kWelcome);
+  showBox(view_, text::kMessageWritten, false);
+  return saveCarrier(recordLength, *messagePath);
+}
+
+Outcome HideSession::saveCarrier(std::size_t recordLength,
+                                 const std::filesystem::path& messagePath) {
+  view_.setStatus(text::kSavePrompt);
+  const auto target =
+      view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", ""});
+  if (!target) {
+    view_.setStatus(text::kWelcome);
+    return Outcome::Cancelled;
+  }
+  const auto cannotWrite = [this] { return refuseRun(text::kCannotWriteImage); };
+  const auto code = saveFormatForExtension(fileExtension(*target));
+  if (!code) return cannotWrite();
+  if (std::filesystem::exists(*target) && !view_.mayReplace(*target)) return cannotWrite();
+
+  // Written under a temporary name, read back, and only then put in place: a picture that does
+  // not carry the record bit for bit never reaches the chosen name.
+  const image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
+  if (!encoded.error.empty()) return cannotWrite();
+  image::AtomicFileWriter writer(*target);
+  if (!writer.open() || !writer.write(encoded.bytes)) return cannotWrite();
+  const image::LoadResult reloaded = image::loadImage(writer.temporaryPath(), *code);
+  if (!reloaded.image) return cannotWrite();
+  std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
+  carrier::ReadCarrierBytes(*carrier_, 0, expected);
+  carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
+  if (expected != stored || !writer.commit()) return cannotWrite();
+
+  view_.drawSaved(*carrier_);
+  savedShown_ = true;
+  view_.showSavedMessagePath(messagePath);
+  view_.setStatus(text::kWelcome);
+  showBox(view_, std::string(text::kImageSaved) + target->string(), false);
+  return Outcome::Done;
+}
+
+}  // namespace velmoor::runs

@@ -1,0 +1,73 @@
+// The hide dialog's work: choose the original picture, the key picture and the message file,
+// encipher the file into the picture and save it. Plain code, driven by the desktop dialog and by
+// the command line alike.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "image/Image.h"
+#include "keying/KeyMaterial.h"
+#include "runs/Interaction.h"
+
+namespace velmoor::runs {
+
+// What the hide dialog shows besides messages and the status line. Defaults show nothing.
+class HideView : public Interaction {
+ public:
+  // Immediate draws into the three panels; false when the picture cannot be drawn.
+  virtual bool drawOriginal(const image::Image&) { return true; }
+  virtual bool drawKey(const image::Image&) { return true; }
+  virtual bool drawSaved(const image::Image&) { return true; }
+  // Caption and path box of the original picture, of the key picture, and after a save the
+  // captions of the saved picture and of the hidden message file with the message's path.
+  virtual void showOriginalPath(const std::filesystem::path&) {}
+  virtual void showKeyPath(const std::filesystem::path&) {}
+  virtual void showSavedMessagePath(const std::filesystem::path&) {}
+};
+
+class HideSession {
+ public:
+  // `key` outlives the session: it is the application's one key material.
+  HideSession(HideView& view, keying::KeyMaterial& key) : view_(view), key_(key) {}
+
+  Outcome loadOriginalImage();
+  Outcome loadKeyImage();
+  // The hide run proper: message file, record, encipher, embed, save.
+  Outcome loadMessageFile();
+
+  // What the panels show.
+  const image::Image* originalPreview() const { return opt(originalPreview_); }
+  const image::Image* keyImage() const { return keyImage_.get(); }
+  const image::Image* carrierImage() const { return opt(carrier_); }
+  bool savedShown() const { return savedShown_; }
+
+  bool carrierReady() const { return carrierReady_; }
+  bool keyReady() const { return keyReady_; }
+  std::int32_t capacityBytes() const { return capacityBytes_; }
+
+ private:
+  static const image::Image* opt(const std::optional<image::Image>& p) {
+    return p ? &*p : nullptr;
+  }
+  Outcome refuse(std::string_view text);
+  Outcome refuseRun(std::string_view text);  // a refused hide run also clears the saved panel
+  std::string capacityText() const;
+  std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
+                                                           Outcome& outcome);
+  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath);
+
+  HideView& view_;
+  keying::KeyMaterial& key_;
+  std::optional<image::Image> carrier_;
+  std::optional<image::Image> originalPreview_;
+  std::shared_ptr<const image::Image> keyImage_;
+  bool carrierReady_ = false;
+  bool keyReady_ = false;
+  std::int32_t capacityBytes_ = 0;
+  bool savedShown_ = false;
+};
+
+}  // namespace velmoor::runs

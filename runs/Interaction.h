@@ -1,0 +1,50 @@
+// How a run asks its user: file choices, message boxes, the status line. The desktop dialogs and
+// the command line each answer through one implementation of this interface.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmoor::runs {
+
+// What a file choice is for, so that the command line can answer from its arguments.
+enum class FilePurpose { OriginalImage, KeyImage, MessageFile, SaveImage, StegImage, SaveExtracted };
+
+struct FileDialogRequest {
+  FilePurpose purpose;
+  bool save = false;  // a save dialog: new or existing names, replaced without asking
+  std::string_view title;
+  // Pairs of description and pattern separated by "|", ending in "||".
+  std::string_view filter;
+  std::string_view defaultExtension;
+  std::string_view initialName;
+};
+
+enum class MessageStyle {
+  DialogBox,    // caption " VELMOOR ", warning icon, OK
+  PlainNotice,  // the application's title, no icon, OK
+};
+
+struct Message {
+  MessageStyle style = MessageStyle::DialogBox;
+  std::string text;
+  bool failure = true;  // false for success notices
+};
+
+// How one button press ended.
+enum class Outcome { Done, Refused, Cancelled };
+
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+  // The chosen file's full path, or nothing when the user cancelled.
+  virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;
+  virtual void showMessage(const Message& message) = 0;
+  virtual void setStatus(std::string_view text) = 0;
+  // Asked before an existing file is replaced. The desktop replaces without asking.
+  virtual bool mayReplace(const std::filesystem::path&) { return true; }
+};
+
+}  // namespace velmoor::runs

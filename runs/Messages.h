@@ -1,0 +1,64 @@
+// Every text the two runs show, exactly as users see them (the odd blanks are part of them).
+#pragma once
+
+#include <string_view>
+
+namespace velmoor::runs::text {
+
+inline constexpr std::string_view kWelcome = "Welcome to Velmoor Version 2.1 !";
+inline constexpr std::string_view kBoxCaption = " VELMOOR ";
+
+// Status prompts of the hide dialog.
+inline constexpr std::string_view kSelectOriginalPrompt =
+    "Please select the image in which you want to HIDE !";
+inline constexpr std::string_view kSelectKeyPrompt = "Please select the Key Image !";
+inline constexpr std::string_view kBrowseMessagePrompt =
+    "Please browse the message file to HIDE + ENCRYPT !";
+inline constexpr std::string_view kEncryptingPrompt =
+    "Please Wait while the file is being Encrypted !";
+inline constexpr std::string_view kSavePrompt =
+    "Please select destination path to save the Image !";
+
+// Status prompts of the extract dialog.
+inline constexpr std::string_view kSelectStegPrompt =
+    "Please Select the image storing Hidden data !";
+inline constexpr std::string_view kSelectKeyPromptExtract = "Please Select Key image !";
+inline constexpr std::string_view kExtractingPrompt =
+    "Please Wait while the file is being Extracted !";
+
+// Messages shared by both dialogs.
+inline constexpr std::string_view kCannotLoad = " The image can not be loaded ";
+inline constexpr std::string_view kPoorRandomness =
+    " The Image is NOT producing Good Random Numbers ";
+inline constexpr std::string_view kPoorKey =
+    " Very poor quality key generated Select some other Image";
+inline constexpr std::string_view kSelectKey = " Select Key Image ";
+inline constexpr std::string_view kMemoryError = " Memory Assignment Error ";
+
+// Hide dialog.
+inline constexpr std::string_view kNotEnoughSpace =
+    " Not Enough space in the Image Select some other Image ";
+inline constexpr std::string_view kMaximumSize = " Maximum Size of Hide File : ";
+inline constexpr std::string_view kKb = "kb";
+inline constexpr std::string_view kTooLarge = " Size of File is Too Large : ";
+inline constexpr std::string_view kSelectOriginal = " Select an Original Image";
+inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
+inline constexpr std::string_view kMessageWritten = " Message Successfully Written ";
+inline constexpr std::string_view kCannotWriteImage = " CANNOT Write The Image  ";
+inline constexpr std::string_view kImageSaved = " Image Successully Saved , Location : ";
+
+// Extract dialog.
+inline constexpr std::string_view kNoHiddenMessage = "Image Does Not Hide Any Message ";
+inline constexpr std::string_view kSelectSteg = " Select Steganographed Image";
+inline constexpr std::string_view kNoMessageOrWrongKey =
+    " Either The Image Does not Incorporate The Message Or Invalid Key ";
+inline constexpr std::string_view kProblemWriting = " Problem In Extracting The File ";
+inline constexpr std::string_view kProblemExtracting = " Problem in Extracting the File ";
+inline constexpr std::string_view kExtracted = " File Successfully Extracted , Location ";
+// A head that deciphers with the right signature but cannot be used safely.
+inline constexpr std::string_view kUnsafeExtension =
+    " The Hidden File Has An Extension That Cannot Be Used In A File Name ";
+inline constexpr std::string_view kLengthDoesNotFit =
+    " The Hidden File Is Longer Than The Image Can Hold ";
+
+}  // namespace velmoor::runs::text

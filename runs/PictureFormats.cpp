@@ -1,0 +1,51 @@
+#include "runs/PictureFormats.h"
+
+#include <array>
+#include <utility>
+
+namespace velmoor::runs {
+
+namespace {
+
+using image::FormatCode;
+using Entry = std::pair<std::string_view, FormatCode>;
+
+constexpr std::array<Entry, 10> kLosslessTable = {{{"png", FormatCode::Png},
+                                                   {"bmp", FormatCode::Bmp},
+                                                   {"tif", FormatCode::Tiff},
+                                                   {"tga", FormatCode::Tga},
+                                                   {"gif", FormatCode::Gif},
+                                                   {"pcx", FormatCode::Pcx},
+                                                   {"jp2", FormatCode::Jp2},
+                                                   {"jpc", FormatCode::Jpc},
+                                                   {"pnm", FormatCode::Pnm},
+                                                   {"ras", FormatCode::Ras}}};
+
+std::optional<FormatCode> lookUp(std::string_view extension) {
+  for (const auto& [name, code] : kLosslessTable)
+    if (name == extension) return code;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string fileExtension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+FormatCode loadFormatForExtension(std::string_view extension) {
+  if (extension == "jpg") return FormatCode::Jpeg;
+  return lookUp(extension).value_or(FormatCode::Unknown);
+}
+
+FormatCode stegFormatForExtension(std::string_view extension) {
+  return lookUp(extension).value_or(FormatCode::Unknown);
+}
+
+std::optional<FormatCode> saveFormatForExtension(std::string_view extension) {
+  return lookUp(extension);
+}
+
+}  // namespace velmoor::runs
