@@ -1,15 +1,161 @@
-// Jpeg pictures. (Placeholder until the codec is written.)
+// JPEG pictures through libjpeg(-turbo), decoded from memory; JPEG is never written (lossy).
+//
+// libjpeg reports errors by longjmp, so every libjpeg call sits in a small function that holds
+// only trivially destructible locals and returns false on failure; the picture is allocated by
+// the caller between those stages.
+// jpeglib.h needs size_t and FILE declared before it, jerror.h needs jpeglib.h.
+// clang-format off
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image::codecs {
 namespace {
 
+struct ErrorManager {
+  jpeg_error_mgr base;  // first, so libjpeg's pointer is ours
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void onError(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  errors->base.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings stay quiet, except those that mean the data is cut short or broken: libjpeg would
+// fill the rest with grey, and a picture with made-up pixels is no picture to hide data in.
+void onMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  const int code = info->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) onError(info);
+}
+
+struct Header {
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  J_COLOR_SPACE colourSpace = JCS_UNKNOWN;
+};
+
+bool readHeader(jpeg_decompress_struct& info, ErrorManager& errors,
+                std::span<const std::uint8_t> bytes, Header& header) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  // Grey stays grey, CMYK and YCCK arrive as CMYK, everything else as RGB.
+  switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      info.out_color_space = JCS_GRAYSCALE;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      info.out_color_space = JCS_CMYK;
+      break;
+    default:
+      info.out_color_space = JCS_RGB;
+  }
+  header.width = info.image_width;
+  header.height = info.image_height;
+  header.colourSpace = info.out_color_space;
+  return true;
+}
+
+// Decodes row by row into `rows` (top row first), `stride` bytes apart.
+bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* rows,
+              std::size_t stride) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_start_decompress(&info);
+  if (static_cast<std::size_t>(info.output_components) * info.output_width > stride) return false;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rows + std::size_t{info.output_scanline} * stride;
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) return false;
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+std::vector<Colour> greyPalette() {
+  std::vector<Colour> p(256);
+  for (unsigned i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    p[i] = {v, v, v};
+  }
+  return p;
+}
+
+class JpegReader {
+ public:
+  JpegReader() {
+    info_.err = jpeg_std_error(&errors_.base);
+    errors_.base.error_exit = onError;
+    errors_.base.emit_message = onMessage;
+  }
+  ~JpegReader() { jpeg_destroy_decompress(&info_); }
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+
+  Image read(std::span<const std::uint8_t> bytes) {
+    Header header;
+    if (!readHeader(info_, errors_, bytes, header)) fail();
+    checkDimensions(header.width, header.height);
+    const std::size_t components = header.colourSpace == JCS_GRAYSCALE ? 1
+                                   : header.colourSpace == JCS_CMYK    ? 4
+                                                                       : 3;
+    const std::size_t stride = components * header.width;
+    std::vector<std::uint8_t> pixels(stride * header.height);
+    if (!readRows(info_, errors_, pixels.data(), stride)) fail();
+
+    Image image = components == 1 ? Image::paletted(header.width, header.height, greyPalette(), 8)
+                                  : Image::truecolour(header.width, header.height);
+    for (JDIMENSION top = 0; top < header.height; ++top) {
+      const std::uint8_t* from = pixels.data() + top * stride;
+      std::span<std::uint8_t> to = image.row(header.height - 1 - top);
+      if (components != 4) {
+        std::memcpy(to.data(), from, stride);
+        continue;
+      }
+      // CMYK from JPEG is taken as Adobe writes it, inverted (stored value = 255 - ink), the
+      // way ImageMagick reads it: each colour is value * black value / 255, rounded.
+      for (JDIMENSION x = 0; x < header.width; ++x, from += 4)
+        for (int c = 0; c < 3; ++c)
+          to[x * 3 + static_cast<unsigned>(c)] =
+              static_cast<std::uint8_t>((unsigned{from[c]} * from[3] + 127u) / 255u);
+    }
+    return image;
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw CodecError(std::string("JPEG: ") + (errors_.message[0] ? errors_.message : "unreadable"));
+  }
+
+  jpeg_decompress_struct info_{};
+  ErrorManager errors_{};
+};
+
 class JpegCodec final : public Codec {
  public:
   FormatCode code() const override { return FormatCode::Jpeg; }
-  bool sniff(std::span<const std::uint8_t>) const override { return false; }
-  Image decode(std::span<const std::uint8_t>) const override { throw CodecError("not supported yet"); }
-  std::vector<std::uint8_t> encode(const Image&) const override { throw CodecError("not supported yet"); }
+  bool sniff(std::span<const std::uint8_t> b) const override {
+    return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
+  }
+  Image decode(std::span<const std::uint8_t> bytes) const override {
+    if (!sniff(bytes)) throw CodecError("not a JPEG file");
+    JpegReader reader;
+    return reader.read(bytes);
+  }
+  std::vector<std::uint8_t> encode(const Image&) const override {
+    throw CodecError("JPEG is not written: it would lose the hidden bits");
+  }
+  bool canEncode() const override { return false; }
 };
 
 }  // namespace
