@@ -1,0 +1,94 @@
+// The velmoor command as a user runs it: exit codes, outputs, and never replacing files silently.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include "image/ImageFile.h"
+#include "support/TempFolder.h"
+#include "support/TestPictures.h"
+
+namespace velmoor::testing {
+namespace {
+
+struct CommandRun {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+CommandRun velmoor(const std::string& arguments) {
+  const std::string command = std::string(VELMOOR_COMMAND) + " " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return {WEXITSTATUS(status), output};
+}
+
+class Command : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(image::saveImage(randomPicture(200, 100, 1), folder / "carrier.png",
+                                  image::FormatCode::Png));
+    ASSERT_FALSE(image::saveImage(randomPicture(64, 64, 2), folder / "key.png",
+                                  image::FormatCode::Png));
+    writeBytes(folder / "secret.txt", {'h', 'i', '\n'});
+  }
+  std::string at(const std::string& name) const { return "'" + (folder / name).string() + "'"; }
+
+  TempFolder folder;
+};
+
+TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
+  const std::string hide = "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
+                           at("secret.txt") + " -o " + at("out.tif");
+  CommandRun run = velmoor(hide);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(" Image Successully Saved , Location : "), std::string::npos);
+
+  run = velmoor(hide);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
+  EXPECT_EQ(velmoor(hide + " --force").exitCode, 0);
+
+  const std::string extract = "extract -i " + at("out.tif") + " -k " + at("key.png") + " -o " +
+                              at("back");
+  run = velmoor(extract);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find((folder / "back.txt").string()), std::string::npos);
+  EXPECT_EQ(readBytes(folder / "back.txt"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
+  EXPECT_EQ(velmoor(extract).exitCode, 1);
+  EXPECT_EQ(velmoor(extract + " -f").exitCode, 0);
+
+  run = velmoor("extract -i " + at("out.tif") + " -k " + at("carrier.png") + " -o " + at("x"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find(" Either The Image Does not Incorporate The Message Or Invalid Key "),
+            std::string::npos);
+}
+
+TEST_F(Command, ReportsPicturesKeysAndUsage) {
+  CommandRun run = velmoor("info " + at("carrier.png"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("PNG"), std::string::npos);
+  EXPECT_NE(run.output.find("7479 bytes (7kb)"), std::string::npos) << run.output;
+
+  EXPECT_EQ(velmoor("key-check " + at("key.png")).exitCode, 0);
+  ASSERT_FALSE(image::saveImage(solidPicture(40, 40, {0, 0, 0}), folder / "flat.png",
+                                image::FormatCode::Png));
+  run = velmoor("key-check " + at("flat.png"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find(" Very poor quality key generated Select some other Image"),
+            std::string::npos);
+
+  EXPECT_EQ(velmoor("info " + at("secret.txt")).exitCode, 1);
+  EXPECT_EQ(velmoor("--version").output, "2.0.0.1\n");
+  EXPECT_EQ(velmoor("").exitCode, 2);
+  EXPECT_EQ(velmoor("hide -c x").exitCode, 2);
+  EXPECT_EQ(velmoor("frobnicate").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace velmoor::testing

@@ -1,0 +1,120 @@
+// Every refusal of the hide run: its message, what it leaves behind, and the order of prompts.
+#include "RunsFixture.h"
+#include "runs/Messages.h"
+
+namespace velmoor::testing {
+namespace {
+
+namespace text = runs::text;
+using ::testing::ElementsAre;
+
+TEST_F(RunsTest, HideAsksForOriginalThenKeyBeforeAnything) {
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Refused);
+  view.answers = {picture("c.png", randomPicture(100, 20))};
+  session.loadOriginalImage();
+  EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Refused);
+  EXPECT_THAT(view.seen.texts(),
+              ElementsAre(text::kSelectOriginal, " Maximum Size of Hide File : 0kb", text::kSelectKey));
+  EXPECT_EQ(view.seen.dialogs.size(), 1u);  // no message file dialog was opened
+}
+
+TEST_F(RunsTest, CarrierMustBeNinetyPixelsWideWhateverItsHeight) {
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  view.answers = {picture("narrow.png", randomPicture(89, 500))};
+  EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Refused);
+  EXPECT_FALSE(session.carrierReady());
+  EXPECT_EQ(session.capacityBytes(), 0);
+  EXPECT_EQ(session.originalPreview(), nullptr);
+  view.answers = {picture("thin.png", randomPicture(90, 1))};
+  EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Done);
+  EXPECT_EQ(session.capacityBytes(), 12);
+  EXPECT_THAT(view.seen.texts(),
+              ElementsAre(text::kNotEnoughSpace, " Maximum Size of Hide File : 0kb"));
+}
+
+TEST_F(RunsTest, UnreadablePicturesAndRefusedKeysAreReported) {
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  view.answers = {file("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3}),
+                  file("empty.bmp", {}),
+                  picture("flat.png", solidPicture(50, 50, {0, 0, 0})),
+                  keyPicture()};
+  EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Refused);
+  EXPECT_EQ(session.loadKeyImage(), runs::Outcome::Refused);
+  EXPECT_EQ(session.loadKeyImage(), runs::Outcome::Refused);
+  EXPECT_FALSE(session.keyReady());
+  EXPECT_EQ(session.keyImage(), nullptr);
+  EXPECT_EQ(session.loadKeyImage(), runs::Outcome::Done);
+  EXPECT_TRUE(session.keyReady());
+  EXPECT_THAT(view.seen.texts(), ElementsAre(text::kCannotLoad, text::kCannotLoad, text::kPoorKey));
+}
+
+TEST_F(RunsTest, MessageOfExactlyTheCapacityIsRefusedOneByteLessIsHidden) {
+  const auto carrier = picture("c.png", randomPicture(100, 100));  // capacity 3729
+  const auto key = keyPicture();
+  const auto output = folder / "s.png";
+  const Recorded refused = hide(carrier, key, file("big.bin", randomBytes(3729)), output);
+  EXPECT_EQ(refused.messages.back().text,
+            " Size of File is Too Large :  Maximum Size of Hide File : 3kb");
+  EXPECT_FALSE(std::filesystem::exists(output));
+  const Recorded hidden = hide(carrier, key, file("fits.bin", randomBytes(3728)), output);
+  EXPECT_EQ(hidden.messages.back().text, std::string(text::kImageSaved) + output.string());
+}
+
+TEST_F(RunsTest, SuccessfulHideShowsItsPromptsAndMessagesInOrder) {
+  const auto output = folder / "s.bmp";
+  const Recorded seen = hide(picture("c.png", randomPicture(200, 100)), keyPicture(),
+                             file("m.txt", randomBytes(10)), output);
+  EXPECT_THAT(seen.texts(), ElementsAre(" Maximum Size of Hide File : 7kb", text::kMessageWritten,
+                                        std::string(text::kImageSaved) + output.string()));
+  ASSERT_EQ(seen.dialogs.size(), 4u);
+  EXPECT_EQ(seen.dialogs[2].title, " Open Message File Which Should Be Hidden ");
+  EXPECT_EQ(seen.dialogs[3].title, " Save Image AS ");
+  EXPECT_TRUE(seen.dialogs[3].save);
+  const std::vector<std::string> tail(seen.statuses.end() - 5, seen.statuses.end());
+  EXPECT_THAT(tail, ElementsAre(text::kBrowseMessagePrompt, text::kEncryptingPrompt, text::kWelcome,
+                                text::kSavePrompt, text::kWelcome));
+}
+
+TEST_F(RunsTest, UnwritableOrUnknownSaveTargetsLeaveNoFileAndKeepAnExistingOne) {
+  const auto carrier = picture("c.png", randomPicture(120, 60));
+  const auto key = keyPicture();
+  const auto message = file("m.bin", randomBytes(50));
+  // A JPEG would lose the hidden bits: not in the save table.
+  EXPECT_EQ(hide(carrier, key, message, folder / "s.jpg").messages.back().text,
+            text::kCannotWriteImage);
+  EXPECT_FALSE(std::filesystem::exists(folder / "s.jpg"));
+  EXPECT_EQ(hide(carrier, key, message, folder / "missing" / "s.png").messages.back().text,
+            text::kCannotWriteImage);
+
+  // The disk fills up while the picture is written: the existing picture stays as it was and
+  // no temporary file is left behind.
+  writeBytes(folder / "s.png", {1, 2, 3});
+  const auto before = folder.entries();
+  {
+    const FileSizeLimit diskFull(4096);
+    EXPECT_EQ(hide(carrier, key, message, folder / "s.png").messages.back().text,
+              text::kCannotWriteImage);
+  }
+  EXPECT_EQ(readBytes(folder / "s.png"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(folder.entries(), before);
+}
+
+TEST_F(RunsTest, CancellingTheSaveKeepsTheEmbeddedCarrier) {
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  view.answers = {picture("c.png", randomPicture(120, 60)), keyPicture(),
+                  file("m.bin", randomBytes(20)), std::nullopt};
+  session.loadOriginalImage();
+  session.loadKeyImage();
+  EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Cancelled);
+  EXPECT_EQ(view.seen.statuses.back(), text::kWelcome);
+  EXPECT_FALSE(session.savedShown());
+  EXPECT_EQ(folder.entries().size(), 3u);  // c.png, the key, m.bin: nothing written
+}
+
+}  // namespace
+}  // namespace velmoor::testing

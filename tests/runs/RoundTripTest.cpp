@@ -1,0 +1,105 @@
+// Hide then extract through the runs: every save format, message lengths around every unit and
+// group boundary, carriers whose rows end inside a group.
+#include "RunsFixture.h"
+#include "runs/Messages.h"
+
+namespace velmoor::testing {
+namespace {
+
+struct RoundTrip {
+  const char* format;
+  std::uint32_t width, height;
+  std::size_t messageLength;
+};
+
+class HideThenExtract : public RunsTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(HideThenExtract, GivesTheFileBackUnchanged) {
+  const RoundTrip c = GetParam();
+  const auto message = randomBytes(c.messageLength, static_cast<std::uint32_t>(c.messageLength));
+  const auto carrier = picture("carrier.png", randomPicture(c.width, c.height, 5));
+  const auto key = keyPicture();
+  const auto output = folder / (std::string("stego.") + c.format);
+  const Recorded hidden = hide(carrier, key, file("secret.dat", message), output);
+  ASSERT_EQ(hidden.messages.back().text,
+            std::string(runs::text::kImageSaved) + output.string())
+      << ::testing::PrintToString(hidden.texts());
+
+  const Recorded extracted = extract(output, key, folder / "back");
+  ASSERT_FALSE(extracted.messages.back().failure) << ::testing::PrintToString(extracted.texts());
+  EXPECT_EQ(readBytes(folder / "back.dat"), message);
+}
+
+std::vector<RoundTrip> cases() {
+  std::vector<RoundTrip> all;
+  for (const char* format : {"png", "bmp", "tif", "tga", "gif", "pcx", "jp2", "jpc", "pnm", "ras"})
+    for (const std::size_t length : {0, 1, 2, 255, 256, 257, 1000})
+      all.push_back({format, 97, 61, length});
+  // Rows of exactly twelve groups, the smallest carrier full to the last byte, a tall one.
+  all.push_back({"png", 96, 4, 22});
+  all.push_back({"bmp", 90, 1, 11});
+  all.push_back({"png", 100, 300, 3 * (100 * 300 / 8 - 7) - 1});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HideThenExtract, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                           return std::string(info.param.format) + "_" +
+                                  std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height) + "_" +
+                                  std::to_string(info.param.messageLength);
+                         });
+
+TEST_F(RunsTest, ExtractedNameIsTheChosenPathPlusTheStoredExtension) {
+  const auto carrier = picture("carrier.png", randomPicture(120, 40));
+  const auto key = keyPicture();
+  const struct {
+    const char* messageName;
+    const char* chosen;
+    const char* written;
+  } cases[] = {{"notes.txt", "report.txt", "report.txt.txt"},
+               {"notes.txt", "report", "report.txt"},
+               {"Makefile", "build", "build."},
+               {"photo.jpeg", "p", "p.jpe"}};
+  for (const auto& c : cases) {
+    hide(carrier, key, file(c.messageName, {1, 2, 3}), folder / "s.png");
+    extract(folder / "s.png", key, folder / c.chosen);
+    EXPECT_EQ(readBytes(folder / c.written), (std::vector<std::uint8_t>{1, 2, 3})) << c.written;
+  }
+}
+
+TEST_F(RunsTest, GreyCarrierIsPromotedSoTheMessageSurvives) {
+  image::Image grey = image::Image::paletted(120, 50, [] {
+    std::vector<image::Colour> p;
+    for (int i = 0; i < 256; ++i)
+      p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                   static_cast<std::uint8_t>(i)});
+    return p;
+  }());
+  for (std::uint32_t y = 0; y < 50; ++y)
+    for (std::uint32_t x = 0; x < 120; ++x) grey.setIndex(x, y, static_cast<std::uint8_t>(x * y));
+  const auto key = keyPicture();
+  const auto message = randomBytes(300);
+  hide(picture("grey.png", grey), key, file("m.bin", message), folder / "s.png");
+  const Recorded extracted = extract(folder / "s.png", key, folder / "back");
+  EXPECT_FALSE(extracted.messages.back().failure) << ::testing::PrintToString(extracted.texts());
+  EXPECT_EQ(readBytes(folder / "back.bin"), message);
+}
+
+TEST_F(RunsTest, ExtractingTwiceWritesTheSameBytes) {
+  const auto key = keyPicture();
+  const auto message = randomBytes(700);
+  hide(picture("c.png", randomPicture(150, 60)), key, file("m.bin", message), folder / "s.pnm");
+  ScriptedExtract view;
+  view.answers = {folder / "s.pnm", key, folder / "one", folder / "two"};
+  runs::ExtractSession session(view, keyMaterial);
+  session.loadStegImage();
+  session.loadKeyImage();
+  EXPECT_EQ(session.extractMessageFile(), runs::Outcome::Done);
+  EXPECT_EQ(session.extractMessageFile(), runs::Outcome::Done);
+  EXPECT_EQ(readBytes(folder / "one.bin"), message);
+  EXPECT_EQ(readBytes(folder / "two.bin"), message);
+}
+
+}  // namespace
+}  // namespace velmoor::testing

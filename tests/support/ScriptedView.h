@@ -1,0 +1,49 @@
+// Answers a run's file dialogs from a script and records every message and status text, in
+// order, so tests can check what a user would have seen.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/ExtractSession.h"
+#include "runs/HideSession.h"
+
+namespace velmoor::testing {
+
+struct Recorded {
+  std::vector<runs::FileDialogRequest> dialogs;
+  std::vector<runs::Message> messages;
+  std::vector<std::string> statuses;
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : messages) t.push_back(m.text);
+    return t;
+  }
+};
+
+template <class View>
+class Scripted final : public View {
+ public:
+  // Each file dialog takes the next answer; an empty answer cancels it.
+  std::deque<std::optional<std::filesystem::path>> answers;
+  Recorded seen;
+
+  std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& r) override {
+    seen.dialogs.push_back(r);
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void showMessage(const runs::Message& m) override { seen.messages.push_back(m); }
+  void setStatus(std::string_view text) override { seen.statuses.emplace_back(text); }
+};
+
+using ScriptedHide = Scripted<runs::HideView>;
+using ScriptedExtract = Scripted<runs::ExtractView>;
+
+}  // namespace velmoor::testing
