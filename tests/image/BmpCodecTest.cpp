@@ -14,27 +14,18 @@ using testing::fixturePath;
 using testing::readBytes;
 using testing::readReferencePpm;
 
-enum class Kind { Truecolour, Palette, Grey, Alpha };
-
-struct Variant {
-  const char* file;
-  Kind kind;
-};
+using testing::Kind;
+using testing::Variant;
 
 class BmpFixture : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(BmpFixture, DecodesLikeImageMagick) {
-  const std::string name = GetParam().file;
-  const Image image = codecs::bmp().decode(readBytes(fixturePath("bmp", name + ".bmp")));
-  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath("bmp", name + ".ppm"))), "");
-  EXPECT_EQ(image.hasPalette(), GetParam().kind == Kind::Palette || GetParam().kind == Kind::Grey);
-  EXPECT_EQ(image.isGrayScale(), GetParam().kind == Kind::Grey);
-  EXPECT_EQ(image.alpha().empty(), GetParam().kind != Kind::Alpha);
+  testing::checkFixture(codecs::bmp(), "bmp", ".bmp", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, BmpFixture,
-    ::testing::Values(Variant{"bmp1", Kind::Palette}, Variant{"bmp4", Kind::Palette},
+    ::testing::Values(Variant{"bmp1", Kind::Bilevel}, Variant{"bmp4", Kind::Palette},
                       Variant{"bmp4-rle", Kind::Palette}, Variant{"bmp8", Kind::Palette},
                       Variant{"bmp8-rle", Kind::Palette}, Variant{"bmp8-grey", Kind::Grey},
                       Variant{"bmp8-os2", Kind::Palette}, Variant{"bmp16-555", Kind::Truecolour},

@@ -61,6 +61,30 @@ inline std::string compareColours(const image::Image& a, const image::Image& b) 
   return {};
 }
 
+// What a fixture must load as, beyond its colours.
+enum class Kind { Truecolour, Palette, Grey, Bilevel, Alpha };
+
+struct Variant {
+  const char* file;  // without extension; the reference is the same name with .ppm
+  Kind kind;
+};
+
+// Decodes fixture `variant` of `folder` and checks colours against its reference and the form.
+inline void checkFixture(const image::Codec& codec, const std::string& folder,
+                         const std::string& extension, const Variant& variant) {
+  const std::string name = variant.file;
+  const image::Image image = codec.decode(readBytes(fixturePath(folder, name + extension)));
+  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath(folder, name + ".ppm"))), "");
+  const bool paletted = variant.kind == Kind::Palette || variant.kind == Kind::Grey ||
+                        variant.kind == Kind::Bilevel;
+  EXPECT_EQ(image.hasPalette(), paletted);
+  EXPECT_EQ(image.isGrayScale(), variant.kind == Kind::Grey);
+  EXPECT_EQ(image.alpha().empty(), variant.kind != Kind::Alpha);
+  if (variant.kind == Kind::Bilevel) {
+    EXPECT_EQ(image.palette(), (std::vector<image::Colour>{{0, 0, 0}, {255, 255, 255}}));
+  }
+}
+
 inline bool haveImageMagick() { return ::access("/usr/bin/convert", X_OK) == 0; }
 
 // Lets ImageMagick (never the stand-in earlier on PATH) decode the bytes as `extension`; returns
@@ -74,7 +98,7 @@ inline std::optional<ReferencePicture> decodeWithImageMagick(const std::vector<s
   const auto output = dir / "picture.ppm";
   writeBytes(input, bytes);
   const std::string command = "/usr/bin/convert '" + extension + ":" + input.string() +
-                              "' -alpha off -depth 8 'ppm:" + output.string() + "' 2>/dev/null";
+                              "' -auto-orient -alpha off -depth 8 'ppm:" + output.string() + "' 2>/dev/null";
   std::optional<ReferencePicture> result;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     if (::pclose(pipe) == 0) {

@@ -14,7 +14,8 @@ struct FixtureFormat {
 };
 
 const FixtureFormat kFormats[] = {
-    {"bmp", ".bmp", codecs::bmp}, {"pnm", ".pnm", codecs::pnm},
+    {"bmp", ".bmp", codecs::bmp}, {"pnm", ".pnm", codecs::pnm}, {"ras", ".ras", codecs::ras},
+    {"tga", ".tga", codecs::tga}, {"pcx", ".pcx", codecs::pcx},
 };
 
 class DamagedFiles : public ::testing::TestWithParam<FixtureFormat> {};

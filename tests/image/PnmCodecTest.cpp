@@ -13,23 +13,13 @@ using testing::fixturePath;
 using testing::readBytes;
 using testing::readReferencePpm;
 
-enum class Kind { Truecolour, Grey, Bilevel };
-
-struct Variant {
-  const char* file;
-  Kind kind;
-};
+using testing::Kind;
+using testing::Variant;
 
 class PnmFixture : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(PnmFixture, DecodesLikeNetpbm) {
-  const std::string name = GetParam().file;
-  const Image image = codecs::pnm().decode(readBytes(fixturePath("pnm", name + ".pnm")));
-  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath("pnm", name + ".ppm"))), "");
-  EXPECT_EQ(image.isGrayScale(), GetParam().kind == Kind::Grey);
-  if (GetParam().kind == Kind::Bilevel) {
-    EXPECT_EQ(image.palette(), (std::vector<Colour>{{0, 0, 0}, {255, 255, 255}}));
-  }
+  testing::checkFixture(codecs::pnm(), "pnm", ".pnm", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

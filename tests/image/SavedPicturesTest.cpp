@@ -14,7 +14,8 @@ struct SaveFormat {
 };
 
 const SaveFormat kSaveFormats[] = {
-    {"bmp", codecs::bmp}, {"pnm", codecs::pnm},
+    {"bmp", codecs::bmp}, {"pnm", codecs::pnm}, {"ras", codecs::ras}, {"tga", codecs::tga},
+    {"pcx", codecs::pcx},
 };
 
 std::string formatName(const ::testing::TestParamInfo<SaveFormat>& info) {
