@@ -115,6 +115,10 @@ TEST(GifCodec, SavedFileDecodesIdenticallyInImageMagick) {
   EXPECT_EQ(compareWithReference(picture, *reference), "");
 }
 
+TEST(GifCodec, SurvivesCutAndScribbledFiles) {
+  testing::expectDamageIsHandled(codecs::gif(), readBytes(fixturePath("gif", "layered.gif")));
+}
+
 TEST(GifCodec, RefusesDamagedFiles) {
   for (const char* name : {"bad-truncated.gif", "bad-lzw-size.gif"})
     EXPECT_THROW(codecs::gif().decode(readBytes(fixturePath("gif", name))), CodecError) << name;

@@ -47,6 +47,10 @@ TEST(JpegCodec, IsNeverWritten) {
   EXPECT_THROW(codecs::jpeg().encode(testing::randomPicture(4, 4, 1)), CodecError);
 }
 
+TEST(JpegCodec, SurvivesCutAndScribbledFiles) {
+  testing::expectDamageIsHandled(codecs::jpeg(), readBytes(fixturePath("jpeg", "progressive.jpg")));
+}
+
 TEST(JpegCodec, RefusesDamagedFiles) {
   for (const char* name : {"bad-truncated.jpg", "bad-headers.jpg"})
     EXPECT_THROW(codecs::jpeg().decode(readBytes(fixturePath("jpeg", name))), CodecError) << name;

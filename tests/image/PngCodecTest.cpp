@@ -109,6 +109,11 @@ TEST(PngCodec, SavedFileDecodesIdenticallyInImageMagick) {
   EXPECT_EQ(compareWithReference(picture, *reference), "");
 }
 
+TEST(PngCodec, SurvivesCutAndScribbledFiles) {
+  testing::expectDamageIsHandled(codecs::png(),
+                                 readBytes(fixturePath("png", "rgba16-interlaced.png")));
+}
+
 TEST(PngCodec, RefusesDamagedFiles) {
   for (const char* name : {"bad-truncated.png", "bad-crc.png"})
     EXPECT_THROW(codecs::png().decode(readBytes(fixturePath("png", name))), CodecError) << name;

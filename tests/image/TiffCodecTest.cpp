@@ -114,6 +114,11 @@ TEST(TiffCodec, SavedFileIsUncompressedAndDecodesIdenticallyInImageMagick) {
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), top.begin(), top.end()), bytes.end());
 }
 
+TEST(TiffCodec, SurvivesCutAndScribbledFiles) {
+  testing::expectDamageIsHandled(codecs::tiff(),
+                                 readBytes(fixturePath("tiff", "rgb8-tiles-lzw.tif")));
+}
+
 TEST(TiffCodec, RefusesDamagedFiles) {
   for (const char* name : {"bad-truncated.tif", "bad-truncated-lzw.tif", "bad-directory.tif"})
     EXPECT_THROW(codecs::tiff().decode(readBytes(fixturePath("tiff", name))), CodecError) << name;
