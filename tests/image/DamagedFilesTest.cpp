@@ -16,6 +16,7 @@ struct FixtureFormat {
 const FixtureFormat kFormats[] = {
     {"bmp", ".bmp", codecs::bmp}, {"pnm", ".pnm", codecs::pnm}, {"ras", ".ras", codecs::ras},
     {"tga", ".tga", codecs::tga}, {"pcx", ".pcx", codecs::pcx},
+    {"jp2", ".jp2", codecs::jp2}, {"jp2", ".j2k", codecs::jpc},
 };
 
 class DamagedFiles : public ::testing::TestWithParam<FixtureFormat> {};
@@ -33,7 +34,7 @@ TEST_P(DamagedFiles, GiveAnErrorOrAPictureNeverACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedFiles, ::testing::ValuesIn(kFormats),
-                         [](const auto& p) { return std::string(p.param.folder); });
+                         [](const auto& p) { return testing::testNameOf(std::string(p.param.folder) + p.param.extension); });
 
 }  // namespace
 }  // namespace velmoor::image

@@ -15,7 +15,7 @@ struct SaveFormat {
 
 const SaveFormat kSaveFormats[] = {
     {"bmp", codecs::bmp}, {"pnm", codecs::pnm}, {"ras", codecs::ras}, {"tga", codecs::tga},
-    {"pcx", codecs::pcx},
+    {"pcx", codecs::pcx}, {"jp2", codecs::jp2}, {"j2k", codecs::jpc},
 };
 
 std::string formatName(const ::testing::TestParamInfo<SaveFormat>& info) {
