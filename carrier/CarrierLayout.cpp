@@ -52,6 +52,22 @@ std::uint64_t usableGroups(const image::Image& picture) {
   return pixels == 0 ? 0 : (pixels - 1) / kGroupPixels;
 }
 
+// Truecolour pictures keep their pixels in raster order, so a group's eight pixels are 24
+// consecutive bytes and channel c of pixel k is byte 3k + c of them.
+void embedTruecolour(std::span<std::uint8_t> pixels, std::span<const std::uint8_t> ciphertext,
+                     std::uint64_t groups) {
+  for (std::uint64_t g = 0; g < groups; ++g) {
+    std::uint8_t* group = pixels.data() + g * 24;
+    for (std::size_t c = 0; c < 3 && 3 * g + c < ciphertext.size(); ++c) {
+      const unsigned b = ciphertext[3 * g + c];
+      for (unsigned k = 0; k < 8; ++k) {
+        std::uint8_t& value = group[3 * k + c];
+        value = static_cast<std::uint8_t>((value & 0xFE) | ((b >> k) & 1));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height) {
@@ -73,9 +89,11 @@ std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values) {
   return static_cast<std::uint8_t>(b);
 }
 
+
 void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext) {
   const std::uint64_t groups = (ciphertext.size() + 2) / 3;
   const std::uint64_t limit = std::min(groups, usableGroups(carrier));
+  if (!carrier.hasPalette()) return embedTruecolour(carrier.truecolourPixels(), ciphertext, limit);
   for (std::uint64_t g = 0; g < limit; ++g) {
     const PixelGroup group(g, carrier.width());
     auto colours = group.read(carrier);
@@ -90,6 +108,22 @@ void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext
 void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
                       std::span<std::uint8_t> out) {
   const std::uint64_t usable = usableGroups(carrier);
+  if (!carrier.hasPalette()) {
+    const std::uint8_t* pixels = carrier.truecolourPixels().data();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::uint64_t at = std::uint64_t{first} + i;
+      const std::uint64_t g = at / 3;
+      if (g >= usable) {
+        out[i] = 0;
+        continue;
+      }
+      const std::uint8_t* channel = pixels + g * 24 + at % 3;
+      unsigned b = 0;
+      for (unsigned k = 0; k < 8; ++k) b |= (channel[3 * k] & 1u) << k;
+      out[i] = static_cast<std::uint8_t>(b);
+    }
+    return;
+  }
   std::uint64_t loadedGroup = std::numeric_limits<std::uint64_t>::max();
   std::array<image::Colour, 8> colours{};
   for (std::size_t i = 0; i < out.size(); ++i) {

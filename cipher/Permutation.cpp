@@ -11,7 +11,8 @@ void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, std::span<std
   for (int j = 0; j < n; ++j) p[j] = -1;
   // Placement reads the tables as they were on entry: linear probing upward, wrapping to 0.
   for (int i = 0; i < n; ++i) {
-    int j = (a[i] ^ b[i]) % n;
+    // Entries are bytes, so for a full block the start slot needs no remainder.
+    int j = n == 256 ? (a[i] ^ b[i]) : (a[i] ^ b[i]) % n;
     while (p[j] != -1) j = (j + 1 == n) ? 0 : j + 1;
     p[j] = i;
   }

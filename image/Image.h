@@ -60,6 +60,10 @@ class Image {
   // one palette index per pixel in palette pictures. Row 0 is the bottom row.
   std::span<std::uint8_t> row(std::uint32_t y);
   std::span<const std::uint8_t> row(std::uint32_t y) const;
+  // All rows of a truecolour picture back to back, bottom row first: pixel (x, y) starts at
+  // byte 3 * (y * width + x). Empty for palette pictures.
+  std::span<std::uint8_t> truecolourPixels() { return rgb_; }
+  std::span<const std::uint8_t> truecolourPixels() const { return rgb_; }
 
   // The format the picture was read as (Unknown for pictures made in memory).
   FormatCode sourceFormat() const { return sourceFormat_; }

@@ -109,17 +109,6 @@ void KeyMaterial::RefillBitPool() {
   poolFills += 1;
 }
 
-std::uint8_t KeyMaterial::NextKeyByte() {
-  if (streamPos >= kSelectorEntries) RefillBitPool();
-  unsigned result = 0;
-  for (unsigned k = 0; k < 8; ++k) {
-    const auto n = static_cast<unsigned>(SelectorTable[streamPos + k]);
-    result |= ((BitPool[n >> 3] >> (n & 7)) & 1u) << k;
-  }
-  streamPos += 8;
-  return static_cast<std::uint8_t>(result);
-}
-
 // ---- bias offset and key tables ------------------------------------------------------------
 
 std::int32_t KeyMaterial::FindBiasOffset() const {

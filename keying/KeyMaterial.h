@@ -47,7 +47,19 @@ class KeyMaterial {
   bool hasKey() const { return keyImage_ != nullptr; }
 
   // The key stream.
-  std::uint8_t NextKeyByte();
+  // Inline: the cipher draws three key bytes for every byte it enciphers.
+  std::uint8_t NextKeyByte() {
+    if (streamPos >= kSelectorEntries) RefillBitPool();
+    // Selector entry streamPos + k picks pool bit n for bit k of the key byte.
+    const std::int16_t* selectors = SelectorTable.data() + streamPos;
+    unsigned result = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      const auto n = static_cast<unsigned>(selectors[k]);
+      result |= ((BitPool[n >> 3] >> (n & 7)) & 1u) << k;
+    }
+    streamPos += 8;
+    return static_cast<std::uint8_t>(result);
+  }
   std::uint8_t XorKeyByte(std::uint8_t b) { return static_cast<std::uint8_t>(b ^ NextKeyByte()); }
 
   // Generator steps, exposed for the derivation runs and for checking them.

@@ -43,11 +43,11 @@ std::vector<RoundTrip> cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HideThenExtract, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                           return std::string(info.param.format) + "_" +
-                                  std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height) + "_" +
-                                  std::to_string(info.param.messageLength);
+                         [](const auto& param) {
+                           return std::string(param.param.format) + "_" +
+                                  std::to_string(param.param.width) + "x" +
+                                  std::to_string(param.param.height) + "_" +
+                                  std::to_string(param.param.messageLength);
                          });
 
 TEST_F(RunsTest, ExtractedNameIsTheChosenPathPlusTheStoredExtension) {
