@@ -37,6 +37,7 @@ Outcome ExtractSession::loadStegImage() {
   carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)));
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
+    carrierReady_ = false;  // the previous picture is gone with the failed reload
     showBox(view_, text::kCannotLoad);
     return Outcome::Refused;
   }

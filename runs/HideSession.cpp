@@ -71,7 +71,12 @@ Outcome HideSession::loadOriginalImage() {
   carrier_.reset();
   originalPreview_.reset();
   carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
-  if (!carrier_) return refuse(text::kCannotLoad);
+  if (!carrier_) {
+    // The previous original is gone with the failed reload, so its flag and capacity go too.
+    carrierReady_ = false;
+    capacityBytes_ = 0;
+    return refuse(text::kCannotLoad);
+  }
   originalPreview_ = *carrier_;
 
   carrierReady_ = true;

@@ -36,6 +36,8 @@ Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyM
       loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
   if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
   if (!picture) {
+    // The previous key picture is gone with the failed reload, so the flag goes too.
+    keyReady = false;
     ui.setStatus(text::kWelcome);
     showBox(ui, text::kCannotLoad);
     return Outcome::Refused;

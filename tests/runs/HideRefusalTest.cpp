@@ -52,6 +52,24 @@ TEST_F(RunsTest, UnreadablePicturesAndRefusedKeysAreReported) {
   EXPECT_THAT(view.seen.texts(), ElementsAre(text::kCannotLoad, text::kCannotLoad, text::kPoorKey));
 }
 
+TEST_F(RunsTest, FailedReloadsClearTheReadyFlags) {
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  view.answers = {picture("c.png", randomPicture(100, 20)), keyPicture(),
+                  file("bad.png", {1, 2, 3}), file("bad2.png", {1, 2, 3})};
+  session.loadOriginalImage();
+  session.loadKeyImage();
+  ASSERT_TRUE(session.carrierReady() && session.keyReady());
+  session.loadOriginalImage();
+  session.loadKeyImage();
+  EXPECT_FALSE(session.carrierReady());
+  EXPECT_EQ(session.capacityBytes(), 0);
+  EXPECT_FALSE(session.keyReady());
+  view.answers = {file("m.txt", {1})};
+  EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Refused);
+  EXPECT_EQ(view.seen.messages.back().text, text::kSelectOriginal);
+}
+
 TEST_F(RunsTest, MessageOfExactlyTheCapacityIsRefusedOneByteLessIsHidden) {
   const auto carrier = picture("c.png", randomPicture(100, 100));  // capacity 3729
   const auto key = keyPicture();
