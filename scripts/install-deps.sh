@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  fonts-liberation2  # faces with the metrics the windows were laid out for
 )
 # Tools the test suite uses to make and cross-check fixtures, and to drive the windows.
 TEST_PACKAGES=(

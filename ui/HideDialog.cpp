@@ -1,0 +1,70 @@
+#include "ui/HideDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "runs/Messages.h"
+
+namespace velmoor::ui {
+
+CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
+                         QWidget* parent)
+    : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 98), parent),
+      session_(*this, key) {
+  setWindowTitle(QStringLiteral("HIDE YOUR MESSAGE FILE IN THE IMAGE"));
+  setTemplateSize(497, 289);
+
+  // Created in tab order; all positions in dialog units.
+  auto* loadOriginal =
+      addButton("loadOriginalImage", QStringLiteral("Load Original Image"), {25, 234, 123, 17});
+  auto* loadKey = addButton("loadKeyImage", QStringLiteral("Load Key Image"), {179, 233, 127, 17});
+  auto* loadMessage =
+      addButton("loadMessageFile", QStringLiteral("Load  Message File"), {338, 233, 121, 17});
+  loadOriginal->setDefault(true);
+  const auto centred = Qt::AlignHCenter | Qt::AlignTop;
+  originalCaption_ = addCaption(QStringLiteral("Original Image"), {44, 202, 81, 8}, centred);
+  keyCaption_ = addCaption(QStringLiteral("Key Image"), {193, 202, 95, 8}, centred);
+  savedCaption_ = addCaption(QStringLiteral("Saved Image "), {362, 196, 87, 8}, centred);
+  messageCaption_ = addCaption(QStringLiteral("Hides Message File"), {358, 204, 93, 8}, centred);
+  originalPath_ = addPathBox("originalPath", {25, 215, 124, 14});
+  messagePath_ = addPathBox("messagePath", {338, 214, 122, 15});
+  keyPath_ = addPathBox("keyPath", {179, 214, 126, 14});
+  addStatusLine({26, 257, 451, 25});
+  setStatusText(runs::text::kWelcome);
+
+  connect(loadOriginal, &QPushButton::clicked, this, &CHideDialog::OnLoadOriginalImage);
+  connect(loadKey, &QPushButton::clicked, this, &CHideDialog::OnLoadKeyImage);
+  connect(loadMessage, &QPushButton::clicked, this, &CHideDialog::OnLoadMessageFile);
+}
+
+void CHideDialog::OnLoadOriginalImage() {
+  press([this] { session_.loadOriginalImage(); });
+}
+void CHideDialog::OnLoadKeyImage() {
+  press([this] { session_.loadKeyImage(); });
+}
+void CHideDialog::OnLoadMessageFile() {
+  press([this] { session_.loadMessageFile(); });
+}
+
+std::vector<WorkDialog::Panel> CHideDialog::panels() const {
+  return {{{10, 110, 150, 227}, session_.originalPreview()},
+          {{170, 110, 150, 227}, session_.keyImage()},
+          {{330, 110, 150, 227}, session_.savedShown() ? session_.carrierImage() : nullptr}};
+}
+
+void CHideDialog::showOriginalPath(const std::filesystem::path& path) {
+  showPath(originalCaption_, originalPath_, path);
+}
+
+void CHideDialog::showKeyPath(const std::filesystem::path& path) {
+  showPath(keyCaption_, keyPath_, path);
+}
+
+void CHideDialog::showSavedMessagePath(const std::filesystem::path& path) {
+  savedCaption_->show();
+  showPath(messageCaption_, messagePath_, path);
+}
+
+}  // namespace velmoor::ui

@@ -1,0 +1,25 @@
+// Drawing in the windows' 500 x 500 logical space, which spans the whole client area in both
+// directions; pictures are stretched into fixed logical rectangles.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+class QWidget;
+
+namespace velmoor::ui {
+
+inline constexpr int kLogicalExtent = 500;
+
+class LogicalCanvas {
+ public:
+  explicit LogicalCanvas(QWidget* widget);
+  // Draws `picture` stretched into `logical`; a null picture draws nothing.
+  void drawStretched(const QRect& logical, const QImage& picture);
+
+ private:
+  QPainter painter_;
+};
+
+}  // namespace velmoor::ui

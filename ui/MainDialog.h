@@ -1,0 +1,38 @@
+// The main window: two pictures, five buttons, and the one key material the work dialogs share.
+#pragma once
+
+#include <QDialog>
+
+#include "keying/KeyMaterial.h"
+#include "ui/DataFiles.h"
+
+class QPushButton;
+
+namespace velmoor::ui {
+
+class DialogServices;
+
+class CMainDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget* parent = nullptr);
+
+ public slots:
+  void OnHideMessage();
+  void OnExtractMessage();
+  void OnAbout();
+  void OnHelpButton();
+  void OnExit();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DialogServices& services_;
+  DataFiles dataFiles_;
+  StartupPictures pictures_;
+  keying::KeyMaterial key_;
+};
+
+}  // namespace velmoor::ui
