@@ -89,7 +89,6 @@ std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values) {
   return static_cast<std::uint8_t>(b);
 }
 
-
 void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext) {
   const std::uint64_t groups = (ciphertext.size() + 2) / 3;
   const std::uint64_t limit = std::min(groups, usableGroups(carrier));
@@ -108,36 +107,28 @@ void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext
 void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
                       std::span<std::uint8_t> out) {
   const std::uint64_t usable = usableGroups(carrier);
-  if (!carrier.hasPalette()) {
-    const std::uint8_t* pixels = carrier.truecolourPixels().data();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const std::uint64_t at = std::uint64_t{first} + i;
-      const std::uint64_t g = at / 3;
-      if (g >= usable) {
-        out[i] = 0;
-        continue;
-      }
-      const std::uint8_t* channel = pixels + g * 24 + at % 3;
-      unsigned b = 0;
-      for (unsigned k = 0; k < 8; ++k) b |= (channel[3 * k] & 1u) << k;
-      out[i] = static_cast<std::uint8_t>(b);
-    }
-    return;
-  }
+  const std::uint8_t* raster = carrier.hasPalette() ? nullptr : carrier.truecolourPixels().data();
   std::uint64_t loadedGroup = std::numeric_limits<std::uint64_t>::max();
   std::array<image::Colour, 8> colours{};
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::uint64_t at = std::uint64_t{first} + i;
     const std::uint64_t g = at / 3;
+    const std::size_t channel = at % 3;
     if (g >= usable) {
       out[i] = 0;
-      continue;
+    } else if (raster) {
+      // Same raster layout as embedTruecolour: channel c of pixel k is byte 3k + c of the group.
+      const std::uint8_t* values = raster + g * 24 + channel;
+      unsigned b = 0;
+      for (unsigned k = 0; k < 8; ++k) b |= (values[3 * k] & 1u) << k;
+      out[i] = static_cast<std::uint8_t>(b);
+    } else {
+      if (g != loadedGroup) {
+        colours = PixelGroup(g, carrier.width()).read(carrier);
+        loadedGroup = g;
+      }
+      out[i] = GatherBits(channelValues(colours, kChannels[channel]));
     }
-    if (g != loadedGroup) {
-      colours = PixelGroup(g, carrier.width()).read(carrier);
-      loadedGroup = g;
-    }
-    out[i] = GatherBits(channelValues(colours, kChannels[at % 3]));
   }
 }
 

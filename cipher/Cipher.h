@@ -11,7 +11,7 @@
 
 namespace velmoor::cipher {
 
-inline constexpr int kHeadLength = 15;      // three head groups and the marker
+inline constexpr int kHeadLength = 15;       // three head groups and the marker
 inline constexpr std::uint8_t kMarker = 65;  // the marker byte, stored in clear
 inline constexpr int kBlockLength = 256;
 

@@ -4,8 +4,8 @@
 
 namespace velmoor::cipher {
 
-void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, std::span<std::int32_t> p,
-                         int n, keying::KeyMaterial& key) {
+void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, std::span<std::int32_t> p, int n,
+                         keying::KeyMaterial& key) {
   if (n <= 0) return;
   assert(n <= 256 && static_cast<std::size_t>(n) <= p.size());
   for (int j = 0; j < n; ++j) p[j] = -1;

@@ -13,8 +13,8 @@ using Permutation256 = std::array<std::int32_t, 256>;
 
 // General form: fills p[0..n-1] with a permutation of 0..n-1 and stirs entries 0..n-1 of a and b,
 // drawing exactly n key bytes. Does nothing for n <= 0. n must not exceed 256 or p.size().
-void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, std::span<std::int32_t> p,
-                         int n, keying::KeyMaterial& key);
+void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, std::span<std::int32_t> p, int n,
+                         keying::KeyMaterial& key);
 // 256-entry form; identical to the general form with n = 256.
 void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, Permutation256& p,
                          keying::KeyMaterial& key);

@@ -32,7 +32,8 @@ class TerminalView final : public View {
 
   // Only the "please wait" prompts mean anything here; on a terminal they show progress.
   void setStatus(std::string_view text) override {
-    if (progress_ && (text == runs::text::kEncryptingPrompt || text == runs::text::kExtractingPrompt))
+    if (progress_ &&
+        (text == runs::text::kEncryptingPrompt || text == runs::text::kExtractingPrompt))
       std::cerr << text << '\n';
   }
 

@@ -28,8 +28,8 @@ runs::Outcome inOrder(Step&&... steps) {
   return outcome;
 }
 
-int hide(const std::string& carrierPath, const std::string& keyPath,
-         const std::string& messagePath, const std::string& outputPath, bool force) {
+int hide(const std::string& carrierPath, const std::string& keyPath, const std::string& messagePath,
+         const std::string& outputPath, bool force) {
   using runs::FilePurpose;
   cli::TerminalView<runs::HideView> view({{FilePurpose::OriginalImage, carrierPath},
                                           {FilePurpose::KeyImage, keyPath},
@@ -59,8 +59,8 @@ int extract(const std::string& picturePath, const std::string& keyPath,
 
 // Says whether a picture is accepted as a key, never anything derived from it.
 int keyCheck(const std::string& keyPath) {
-  auto picture = runs::loadChosenPicture(
-      keyPath, runs::loadFormatForExtension(runs::fileExtension(keyPath)));
+  auto picture =
+      runs::loadChosenPicture(keyPath, runs::loadFormatForExtension(runs::fileExtension(keyPath)));
   if (!picture) {
     std::cerr << keyPath << ": " << image::loadImage(keyPath, image::FormatCode::Unknown).error
               << '\n';
@@ -115,17 +115,19 @@ int main(int argc, char** argv) {
   hideCommand->add_option("-c,--carrier", carrierPath, "Picture to hide the file in")->required();
   hideCommand->add_option("-k,--key", keyPath, "Key picture")->required();
   hideCommand->add_option("-m,--message", messagePath, "File to hide")->required();
-  hideCommand->add_option("-o,--output", outputPath,
-                          "Picture to write; its extension chooses the format "
-                          "(png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm, ras)")
+  hideCommand
+      ->add_option("-o,--output", outputPath,
+                   "Picture to write; its extension chooses the format "
+                   "(png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm, ras)")
       ->required();
   hideCommand->add_flag("-f,--force", force, "Replace an existing output");
 
   auto* extractCommand = app.add_subcommand("extract", "Extract a hidden file");
   extractCommand->add_option("-i,--input", picturePath, "Picture holding the file")->required();
   extractCommand->add_option("-k,--key", keyPath, "Key picture")->required();
-  extractCommand->add_option("-o,--output", outputPath,
-                             "Name to write; the hidden file's extension is appended")
+  extractCommand
+      ->add_option("-o,--output", outputPath,
+                   "Name to write; the hidden file's extension is appended")
       ->required();
   extractCommand->add_flag("-f,--force", force, "Replace an existing output");
 

@@ -15,8 +15,7 @@ std::string systemError() { return std::strerror(errno); }
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes,
-                                                       std::string& error) {
+                                                       std::uint64_t maxBytes, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = systemError();

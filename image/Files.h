@@ -12,8 +12,7 @@ namespace velmoor::image {
 
 // Reads a whole regular file of at most maxBytes. On failure returns nothing and sets error.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes,
-                                                       std::string& error);
+                                                       std::uint64_t maxBytes, std::string& error);
 
 // Writes into a temporary file beside the target and renames it over the target on commit().
 // Destroying an uncommitted writer removes the temporary file, so a failure leaves no partial

@@ -6,7 +6,8 @@
 
 namespace velmoor::image {
 
-// The numbers are part of the program's vocabulary (loading by code, the save table); never renumber.
+// The numbers are part of the program's vocabulary (loading by code, the save table); never
+// renumber.
 enum class FormatCode : int {
   Unknown = 0,  // loading: recognise the format from the content
   Bmp = 1,

@@ -70,9 +70,7 @@ class Image {
   void setSourceFormat(FormatCode code) { sourceFormat_ = code; }
 
  private:
-  std::size_t offset(std::uint32_t x, std::uint32_t y) const {
-    return std::size_t{y} * width_ + x;
-  }
+  std::size_t offset(std::uint32_t x, std::uint32_t y) const { return std::size_t{y} * width_ + x; }
   std::uint8_t nearestPaletteIndex(Colour c) const;
 
   std::uint32_t width_ = 0;

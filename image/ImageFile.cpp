@@ -18,9 +18,9 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 // TGA (no magic number at all) last.
 const std::array<const Codec*, 11>& codecsInSniffOrder() {
   static const std::array<const Codec*, 11> order = {
-      &codecs::png(), &codecs::jpeg(), &codecs::gif(), &codecs::bmp(), &codecs::tiff(),
-      &codecs::jp2(), &codecs::jpc(),  &codecs::ras(), &codecs::pnm(), &codecs::pcx(),
-      &codecs::tga()};
+      &codecs::png(),  &codecs::jpeg(), &codecs::gif(), &codecs::bmp(),
+      &codecs::tiff(), &codecs::jp2(),  &codecs::jpc(), &codecs::ras(),
+      &codecs::pnm(),  &codecs::pcx(),  &codecs::tga()};
   return order;
 }
 

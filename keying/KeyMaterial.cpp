@@ -48,7 +48,8 @@ bool KeyMaterial::RebuildKeyMaterial() {
 // ---- digest and generators -----------------------------------------------------------------
 
 const KeyPictureScan& KeyMaterial::scan() const {
-  if (!scan_) scan_ = std::make_shared<const KeyPictureScan>(scanKeyPicture(*keyImage_, keyWidth, keyHeight));
+  if (!scan_)
+    scan_ = std::make_shared<const KeyPictureScan>(scanKeyPicture(*keyImage_, keyWidth, keyHeight));
   return *scan_;
 }
 

@@ -27,8 +27,8 @@ KeyPictureScan scanKeyPicture(const image::Image& picture, std::uint32_t width,
   }
   // The digest's reads outside the picture all return the same fallback colour; adding it
   // `outside` times modulo 2^32 is one wrapping multiplication.
-  const auto outside = static_cast<std::uint32_t>(std::uint64_t{width} * height -
-                                                  std::uint64_t{square} * square);
+  const auto outside =
+      static_cast<std::uint32_t>(std::uint64_t{width} * height - std::uint64_t{square} * square);
   const image::Colour f = picture.pixel(-1, -1);
   scan.sumRG += outside * (std::uint32_t{f.red} * f.green);
   scan.sumBG += outside * (std::uint32_t{f.blue} * f.green);

@@ -145,9 +145,9 @@ Outcome HideSession::loadMessageFile() {
     return Outcome::Refused;
   }
   view_.setStatus(text::kBrowseMessagePrompt);
-  const auto messagePath =
-      view_.chooseFile({FilePurpose::MessageFile, false,
-                        " Open Message File Which Should Be Hidden ", kMessageFilter, "txt", "*.*"});
+  const auto messagePath = view_.chooseFile({FilePurpose::MessageFile, false,
+                                             " Open Message File Which Should Be Hidden ",
+                                             kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
 
   std::vector<std::uint8_t> ciphertext;

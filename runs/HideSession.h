@@ -49,9 +49,7 @@ class HideSession {
   std::int32_t capacityBytes() const { return capacityBytes_; }
 
  private:
-  static const image::Image* opt(const std::optional<image::Image>& p) {
-    return p ? &*p : nullptr;
-  }
+  static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
   Outcome refuse(std::string_view text);
   Outcome refuseRun(std::string_view text);  // a refused hide run also clears the saved panel
   std::string capacityText() const;

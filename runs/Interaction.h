@@ -10,7 +10,14 @@
 namespace velmoor::runs {
 
 // What a file choice is for, so that the command line can answer from its arguments.
-enum class FilePurpose { OriginalImage, KeyImage, MessageFile, SaveImage, StegImage, SaveExtracted };
+enum class FilePurpose {
+  OriginalImage,
+  KeyImage,
+  MessageFile,
+  SaveImage,
+  StegImage,
+  SaveExtracted
+};
 
 struct FileDialogRequest {
   FilePurpose purpose;

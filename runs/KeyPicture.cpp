@@ -25,8 +25,8 @@ void showBox(Interaction& ui, std::string_view text, bool failure) {
 Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyMaterial& key,
                        std::shared_ptr<const image::Image>& keyImage, bool& keyReady) {
   ui.setStatus(step.prompt);
-  const auto path = ui.chooseFile({FilePurpose::KeyImage, false, " Open Key Image  ",
-                                   kPictureFilter, "jpg", ""});
+  const auto path =
+      ui.chooseFile({FilePurpose::KeyImage, false, " Open Key Image  ", kPictureFilter, "jpg", ""});
   if (!path) {
     ui.setStatus(text::kWelcome);
     return Outcome::Cancelled;

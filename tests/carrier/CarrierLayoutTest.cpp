@@ -72,8 +72,8 @@ TEST(EmbedRecord, APartialLastGroupKeepsItsOtherChannels) {
     EmbedRecord(after, cipher);
     for (int k = 0; k < 8; ++k) {
       EXPECT_EQ(after.pixel(40 + k, 0).red & 1, 1);
-      EXPECT_EQ(after.pixel(40 + k, 0).green, length == 17 ? (before.pixel(40 + k, 0).green | 1)
-                                                           : before.pixel(40 + k, 0).green);
+      EXPECT_EQ(after.pixel(40 + k, 0).green,
+                length == 17 ? (before.pixel(40 + k, 0).green | 1) : before.pixel(40 + k, 0).green);
       EXPECT_EQ(after.pixel(40 + k, 0).blue, before.pixel(40 + k, 0).blue);
     }
     EXPECT_EQ(after.pixel(48, 0), before.pixel(48, 0));
@@ -114,6 +114,20 @@ TEST(EmbedRecord, TheLargestAcceptedRecordFitsTheSmallestCarrier) {
   ReadCarrierBytes(after, 0, back);
   EXPECT_EQ(back, cipher);
   for (const auto& [x, y] : changedPixels(before, after)) EXPECT_LT(x, 72);
+}
+
+TEST(ReadCarrierBytes, PalettePicturesReadLikeTheirTruecolourForm) {
+  Image palette = Image::paletted(91, 3, {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {255, 254, 3}});
+  std::mt19937 random(8);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 91; ++x)
+      palette.setIndex(x, y, static_cast<std::uint8_t>(random() % 4));
+  Image truecolour = palette;
+  truecolour.promoteToTruecolour();
+  std::vector<std::uint8_t> fromPalette(100), fromTruecolour(100);
+  ReadCarrierBytes(palette, 5, fromPalette);
+  ReadCarrierBytes(truecolour, 5, fromTruecolour);
+  EXPECT_EQ(fromPalette, fromTruecolour);
 }
 
 TEST(ReadCarrierBytes, GroupsPastTheLastUsableOneReadAsZero) {

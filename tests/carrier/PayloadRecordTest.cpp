@@ -9,8 +9,8 @@ namespace {
 TEST(PayloadRecord, LaysOutSignatureExtensionLengthMarkerAndBody) {
   const std::vector<std::uint8_t> message = {1, 2, 3};
   const auto record = BuildPayloadRecord("jpe", message);
-  const std::vector<std::uint8_t> expected = {'V', 'L', 'M', 'R', '2', '1', 'j', 'p', 'e', 0,
-                                              3,   0,   0,   0,   'A', 1,   2,   3};
+  const std::vector<std::uint8_t> expected = {'V', 'L', 'M', 'R', '2', '1', 'j', 'p', 'e',
+                                              0,   3,   0,   0,   0,   'A', 1,   2,   3};
   EXPECT_EQ(record, expected);
   const auto big = BuildPayloadRecord("", std::vector<std::uint8_t>(0x1234));
   EXPECT_EQ(big[10], 0x34);

@@ -83,8 +83,8 @@ TEST_P(RecordLengths, DecipherGivesTheRecordBackAndBothSidesEndInStep) {
 
 // Around every unit boundary: empty body, one byte, full blocks, a block and one byte, ...
 INSTANTIATE_TEST_SUITE_P(UnitBoundaries, RecordLengths,
-                         ::testing::Values(15, 16, 17, 18, 15 + 255, 15 + 256, 15 + 257,
-                                           15 + 511, 15 + 512, 15 + 513, 15 + 3000));
+                         ::testing::Values(15, 16, 17, 18, 15 + 255, 15 + 256, 15 + 257, 15 + 511,
+                                           15 + 512, 15 + 513, 15 + 3000));
 
 TEST(EncipherRecord, IsRepeatableAndIgnoresTerminatorAndMarker) {
   keying::KeyMaterial key = derivedKey();

@@ -33,8 +33,8 @@ class Command : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(image::saveImage(randomPicture(200, 100, 1), folder / "carrier.png",
                                   image::FormatCode::Png));
-    ASSERT_FALSE(image::saveImage(randomPicture(64, 64, 2), folder / "key.png",
-                                  image::FormatCode::Png));
+    ASSERT_FALSE(
+        image::saveImage(randomPicture(64, 64, 2), folder / "key.png", image::FormatCode::Png));
     writeBytes(folder / "secret.txt", {'h', 'i', '\n'});
   }
   std::string at(const std::string& name) const { return "'" + (folder / name).string() + "'"; }
@@ -54,8 +54,8 @@ TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
   EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
   EXPECT_EQ(velmoor(hide + " --force").exitCode, 0);
 
-  const std::string extract = "extract -i " + at("out.tif") + " -k " + at("key.png") + " -o " +
-                              at("back");
+  const std::string extract =
+      "extract -i " + at("out.tif") + " -k " + at("key.png") + " -o " + at("back");
   run = velmoor(extract);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find((folder / "back.txt").string()), std::string::npos);

@@ -70,7 +70,8 @@ TEST_F(ExtractTest, CancelledSaveGivesOneMessageAndWritesNothing) {
 TEST_F(ExtractTest, EmptyMessageComesBackAsAnEmptyFile) {
   hide(picture("c.png", randomPicture(120, 60)), keyPath, file("empty.log", {}), folder / "s.png");
   const Recorded seen = extract(folder / "s.png", keyPath, folder / "out");
-  EXPECT_EQ(seen.messages.back().text, std::string(text::kExtracted) + (folder / "out.log").string());
+  EXPECT_EQ(seen.messages.back().text,
+            std::string(text::kExtracted) + (folder / "out.log").string());
   EXPECT_TRUE(std::filesystem::exists(folder / "out.log"));
   EXPECT_EQ(std::filesystem::file_size(folder / "out.log"), 0u);
 }

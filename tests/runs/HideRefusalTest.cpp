@@ -15,8 +15,8 @@ TEST_F(RunsTest, HideAsksForOriginalThenKeyBeforeAnything) {
   view.answers = {picture("c.png", randomPicture(100, 20))};
   session.loadOriginalImage();
   EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Refused);
-  EXPECT_THAT(view.seen.texts(),
-              ElementsAre(text::kSelectOriginal, " Maximum Size of Hide File : 0kb", text::kSelectKey));
+  EXPECT_THAT(view.seen.texts(), ElementsAre(text::kSelectOriginal,
+                                             " Maximum Size of Hide File : 0kb", text::kSelectKey));
   EXPECT_EQ(view.seen.dialogs.size(), 1u);  // no message file dialog was opened
 }
 
@@ -38,10 +38,8 @@ TEST_F(RunsTest, CarrierMustBeNinetyPixelsWideWhateverItsHeight) {
 TEST_F(RunsTest, UnreadablePicturesAndRefusedKeysAreReported) {
   ScriptedHide view;
   runs::HideSession session(view, keyMaterial);
-  view.answers = {file("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3}),
-                  file("empty.bmp", {}),
-                  picture("flat.png", solidPicture(50, 50, {0, 0, 0})),
-                  keyPicture()};
+  view.answers = {file("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3}), file("empty.bmp", {}),
+                  picture("flat.png", solidPicture(50, 50, {0, 0, 0})), keyPicture()};
   EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Refused);
   EXPECT_EQ(session.loadKeyImage(), runs::Outcome::Refused);
   EXPECT_EQ(session.loadKeyImage(), runs::Outcome::Refused);

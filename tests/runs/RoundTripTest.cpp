@@ -21,8 +21,7 @@ TEST_P(HideThenExtract, GivesTheFileBackUnchanged) {
   const auto key = keyPicture();
   const auto output = folder / (std::string("stego.") + c.format);
   const Recorded hidden = hide(carrier, key, file("secret.dat", message), output);
-  ASSERT_EQ(hidden.messages.back().text,
-            std::string(runs::text::kImageSaved) + output.string())
+  ASSERT_EQ(hidden.messages.back().text, std::string(runs::text::kImageSaved) + output.string())
       << ::testing::PrintToString(hidden.texts());
 
   const Recorded extracted = extract(output, key, folder / "back");
