@@ -6,8 +6,9 @@
 
 namespace velmoor::ui {
 
-// Each pair becomes "desc (pattern)" with ";" between patterns turned into blanks; pairs are
-// joined by ";;". A pair with an empty pattern matches every file.
+// Each pair becomes "desc (patterns)": a "(...)" already closing the description is replaced by
+// the patterns, ";" between patterns becomes a blank, and "*.*" (all files, dotted or not) and an
+// empty pattern become "*". Pairs are joined by ";;".
 QString toQtFilter(std::string_view filter);
 
 }  // namespace velmoor::ui

@@ -1,0 +1,186 @@
+// The extract dialog driven through its buttons, with the user's answers scripted.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "ScriptedServices.h"
+#include "UiTestSupport.h"
+#include "UiTests.h"
+#include "runs/HideSession.h"
+#include "support/ScriptedView.h"
+#include "ui/ExtractDialog.h"
+
+namespace velmoor::testing {
+
+namespace {
+
+const QString kWelcome = "Welcome to Velmoor Version 2.1 !";
+const QStringList kPathBoxes = {"carrierPath", "keyPath", "outputPath"};
+
+}  // namespace
+
+class ExtractDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<TempFolder>();
+    const auto carrier = savePicture(*folder_, "carrier.png", randomPicture(120, 100, 5));
+    const auto key = savePicture(*folder_, "key.png", randomPicture(64, 64, 77));
+    savePicture(*folder_, "other.png", randomPicture(64, 64, 78));
+    savePicture(*folder_, "flat.png", solidPicture(50, 50, {0, 0, 0}));
+    savePicture(*folder_, "narrow.png", randomPicture(89, 60, 3));
+    const auto note = saveFile(*folder_, "note.txt", 300);
+    // The picture to extract from, made by the hide run itself.
+    ScriptedHide hide;
+    hide.answers = {carrier, key, note, *folder_ / "steg.png"};
+    keying::KeyMaterial hideKey;
+    runs::HideSession session(hide, hideKey);
+    session.loadOriginalImage();
+    session.loadKeyImage();
+    QCOMPARE(session.loadMessageFile(), runs::Outcome::Done);
+
+    services_ = std::make_unique<ScriptedServices>();
+    key_ = std::make_unique<keying::KeyMaterial>();
+    dialog_ = std::make_unique<ui::CExtractDialog>(*services_, *key_, QImage());
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+  }
+  void cleanup() {
+    dialog_.reset();
+    folder_.reset();
+  }
+
+  void startsWithCaptionsAndPathsHidden() {
+    QCOMPARE(dialog_->windowTitle(), QString("EXTRACT THE MESSAGE FILE FROM IMAGE"));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QCOMPARE(visiblePathBoxes(), QStringList());
+    QCOMPARE(visibleCaptions(), QStringList());
+  }
+
+  void wholeExtractThroughTheButtons() {
+    services_->answers = {*folder_ / "steg.png", *folder_ / "key.png", *folder_ / "recovered"};
+    QVERIFY(press(*dialog_, "loadStegImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    QVERIFY(press(*dialog_, "extractMessageFile"));
+
+    const auto recovered = *folder_ / "recovered.txt";
+    QCOMPARE(services_->titles(), QStringList({" Open Image With Hidden Message ",
+                                               " Open Key Image  ", " Save The Extracted File At "}));
+    QCOMPARE(services_->statusAtDialogs,
+             QStringList({"Please Select the image storing Hidden data !",
+                          "Please Select Key image !",
+                          "Please Wait while the file is being Extracted !"}));
+    QCOMPARE(services_->texts(),
+             QStringList({" File Successfully Extracted , Location " + qs(recovered)}));
+    QCOMPARE(services_->messages[0].style, runs::MessageStyle::DialogBox);
+    // The prompt stays up until the success box is closed.
+    QCOMPARE(services_->messages[0].status,
+             QString("Please Wait while the file is being Extracted !"));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QVERIFY(readBytes(recovered) == readBytes(*folder_ / "note.txt"));
+
+    QCOMPARE(visiblePathBoxes(), kPathBoxes);
+    QCOMPARE(pathIn("carrierPath"), qs(*folder_ / "steg.png"));
+    QCOMPARE(pathIn("keyPath"), qs(*folder_ / "key.png"));
+    QCOMPARE(pathIn("outputPath"), qs(recovered));
+    QCOMPARE(visibleCaptions(), QStringList({"Steganographed Image", "Key Image"}));
+    const QColor background = dialog_->palette().color(QPalette::Window);
+    QVERIFY(shownAt(*dialog_, 10, 105, 200, 230) != background);
+    QVERIFY(shownAt(*dialog_, 260, 105, 200, 230) != background);
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("styles");  // D: dialog box, P: plain notice
+    QTest::addColumn<QStringList>("pathBoxes");
+    QTest::addColumn<QStringList>("captions");
+    const QStringList all = {"loadStegImage", "loadKeyImage", "extractMessageFile"};
+    const QStringList both = {"carrierPath", "keyPath"};
+    const QStringList bothCaptions = {"Steganographed Image", "Key Image"};
+    QTest::newRow("nothing loaded")
+        << QStringList{"extractMessageFile"} << QStringList{}
+        << QStringList{" Select Steganographed Image"} << "D" << QStringList{} << QStringList{};
+    QTest::newRow("no key picture")
+        << QStringList{"loadStegImage", "extractMessageFile"} << QStringList{"steg.png"}
+        << QStringList{" Select Key Image "} << "D" << QStringList{"carrierPath"}
+        << QStringList{"Steganographed Image"};
+    // The caption stays, the path does not.
+    QTest::newRow("picture too narrow")
+        << all << QStringList{"narrow.png", "key.png"}
+        << QStringList{"Image Does Not Hide Any Message ", " Select Steganographed Image"} << "DD"
+        << QStringList{"keyPath"} << bothCaptions;
+    QTest::newRow("flat key picture")
+        << all << QStringList{"steg.png", "flat.png"}
+        << QStringList{" Very poor quality key generated Select some other Image",
+                       " Select Key Image "}
+        << "DD" << both << bothCaptions;
+    // Refused before the save dialog: no file is made.
+    QTest::newRow("wrong key picture")
+        << all << QStringList{"steg.png", "other.png"}
+        << QStringList{" Either The Image Does not Incorporate The Message Or Invalid Key ",
+                       " Problem in Extracting the File "}
+        << "PD" << both << bothCaptions;
+    QTest::newRow("save cancelled")
+        << all << QStringList{"steg.png", "key.png", ""}
+        << QStringList{" Problem in Extracting the File "} << "D" << both << bothCaptions;
+  }
+  void refusals() {
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, styles);
+    QFETCH(QStringList, pathBoxes);
+    QFETCH(QStringList, captions);
+    for (const QString& name : answers) {
+      if (name.isEmpty())
+        services_->answers.push_back(std::nullopt);
+      else
+        services_->answers.push_back(*folder_ / name.toStdString());
+    }
+    const auto before = folder_->entries();
+    for (const QString& button : buttons) QVERIFY(press(*dialog_, qPrintable(button)));
+
+    QCOMPARE(services_->texts(), messages);
+    QString seenStyles;
+    for (const auto& m : services_->messages)
+      seenStyles += m.style == runs::MessageStyle::PlainNotice ? 'P' : 'D';
+    QCOMPARE(seenStyles, styles);
+    QCOMPARE(services_->titles().contains(" Save The Extracted File At "),
+             answers.contains(QString()));
+    QCOMPARE(folder_->entries(), before);
+    QCOMPARE(visiblePathBoxes(), pathBoxes);
+    QCOMPARE(visibleCaptions(), captions);
+    QCOMPARE(dialog_->statusText(), kWelcome);
+  }
+
+ private:
+  static QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+  QStringList visiblePathBoxes() const {
+    QStringList shown;
+    for (const QString& name : kPathBoxes)
+      if (dialog_->findChild<QLineEdit*>(name)->isVisible()) shown << name;
+    return shown;
+  }
+  QString pathIn(const QString& name) const { return dialog_->findChild<QLineEdit*>(name)->text(); }
+  QStringList visibleCaptions() const {
+    QStringList shown;
+    for (const char* text : {"Steganographed Image", "Key Image"})
+      for (const auto* label : dialog_->findChildren<QLabel*>())
+        if (label->text() == QLatin1String(text) && label->isVisible()) shown << text;
+    return shown;
+  }
+
+  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<ScriptedServices> services_;
+  std::unique_ptr<keying::KeyMaterial> key_;
+  std::unique_ptr<ui::CExtractDialog> dialog_;
+};
+
+std::unique_ptr<QObject> makeExtractDialogTest() { return std::make_unique<ExtractDialogTest>(); }
+
+}  // namespace velmoor::testing
+
+#include "ExtractDialogTest.moc"

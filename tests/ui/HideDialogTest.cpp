@@ -1,0 +1,193 @@
+// The hide dialog driven through its buttons, with the user's answers scripted.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "ScriptedServices.h"
+#include "UiTestSupport.h"
+#include "UiTests.h"
+#include "ui/HideDialog.h"
+
+namespace velmoor::testing {
+
+namespace {
+
+const QString kWelcome = "Welcome to Velmoor Version 2.1 !";
+const QString kMaximum4kb = " Maximum Size of Hide File : 4kb";
+const QStringList kPathBoxes = {"originalPath", "keyPath", "messagePath"};
+const QColor kCarrierColour(200, 30, 40);
+
+}  // namespace
+
+class HideDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<TempFolder>();
+    // 120 x 100 pixels hold 4479 bytes: " 4kb".
+    savePicture(*folder_, "carrier.png",
+                solidPicture(120, 100, {200, 30, 40}));
+    savePicture(*folder_, "narrow.png", randomPicture(89, 60, 3));
+    savePicture(*folder_, "key.png", randomPicture(64, 64, 77));
+    savePicture(*folder_, "flat.png", solidPicture(50, 50, {0, 0, 0}));
+    saveFile(*folder_, "broken.png", 40);
+    saveFile(*folder_, "message.txt", 100);
+    saveFile(*folder_, "big.txt", 4479);
+    services_ = std::make_unique<ScriptedServices>();
+    key_ = std::make_unique<keying::KeyMaterial>();
+    dialog_ = std::make_unique<ui::CHideDialog>(*services_, *key_, QImage());
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+  }
+  void cleanup() {
+    dialog_.reset();
+    folder_.reset();
+  }
+
+  void startsWithCaptionsAndPathsHidden() {
+    QCOMPARE(dialog_->windowTitle(), QString("HIDE YOUR MESSAGE FILE IN THE IMAGE"));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QCOMPARE(visiblePathBoxes(), QStringList());
+    QCOMPARE(visibleCaptions(), QStringList());
+  }
+
+  void wholeHideThroughTheButtons() {
+    const auto saved = *folder_ / "saved.png";
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png",
+                          *folder_ / "message.txt", saved};
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    QVERIFY(press(*dialog_, "loadMessageFile"));
+
+    QCOMPARE(services_->titles(),
+             QStringList({"Open Image Whose LOOK ALIKE Should be Created ", " Open Key Image  ",
+                          " Open Message File Which Should Be Hidden ", " Save Image AS "}));
+    QCOMPARE(services_->statusAtDialogs,
+             QStringList({"Please select the image in which you want to HIDE !",
+                          "Please select the Key Image !",
+                          "Please browse the message file to HIDE + ENCRYPT !",
+                          "Please select destination path to save the Image !"}));
+    const auto& save = services_->dialogs.back();
+    QVERIFY(save.save);
+    QCOMPARE(QString::fromUtf8(save.defaultExtension.data()), QString("bmp"));
+    QCOMPARE(services_->texts(),
+             QStringList({kMaximum4kb, " Message Successfully Written ",
+                          " Image Successully Saved , Location : " + qs(saved)}));
+    for (const auto& m : services_->messages) {
+      QCOMPARE(m.style, runs::MessageStyle::DialogBox);
+      QCOMPARE(m.status, kWelcome);
+    }
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QVERIFY(std::filesystem::file_size(saved) > 0);
+
+    QVERIFY(dialog_->session().savedShown());
+    QCOMPARE(visiblePathBoxes(), kPathBoxes);
+    QCOMPARE(pathIn("originalPath"), qs(*folder_ / "carrier.png"));
+    QCOMPARE(pathIn("keyPath"), qs(*folder_ / "key.png"));
+    QCOMPARE(pathIn("messagePath"), qs(*folder_ / "message.txt"));
+    QCOMPARE(visibleCaptions(), QStringList({"Original Image", "Key Image", "Saved Image ",
+                                             "Hides Message File"}));
+    // The three panels show the original, the key and the saved picture, stretched.
+    QVERIFY(closeTo(shownAt(*dialog_, 10, 110, 150, 227), kCarrierColour));
+    QVERIFY(!closeTo(shownAt(*dialog_, 170, 110, 150, 227), background()));
+    QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), kCarrierColour));
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("pathBoxes");
+    const QStringList all = {"loadOriginalImage", "loadKeyImage", "loadMessageFile"};
+    QTest::newRow("nothing loaded") << QStringList{"loadMessageFile"} << QStringList{}
+                                    << QStringList{" Select an Original Image"} << QStringList{};
+    QTest::newRow("no key picture")
+        << QStringList{"loadOriginalImage", "loadMessageFile"} << QStringList{"carrier.png"}
+        << QStringList{kMaximum4kb, " Select Key Image "} << QStringList{"originalPath"};
+    QTest::newRow("unreadable picture")
+        << QStringList{"loadOriginalImage"} << QStringList{"broken.png"}
+        << QStringList{" The image can not be loaded "} << QStringList{};
+    QTest::newRow("original too narrow")
+        << all << QStringList{"narrow.png", "key.png"}
+        << QStringList{" Not Enough space in the Image Select some other Image ",
+                       " Select an Original Image"}
+        << QStringList{"keyPath"};
+    // A refused key picture keeps its path on show.
+    QTest::newRow("flat key picture")
+        << all << QStringList{"carrier.png", "flat.png"}
+        << QStringList{kMaximum4kb, " Very poor quality key generated Select some other Image",
+                       " Select Key Image "}
+        << QStringList{"originalPath", "keyPath"};
+    QTest::newRow("message as large as the capacity")
+        << all << QStringList{"carrier.png", "key.png", "big.txt"}
+        << QStringList{kMaximum4kb, " Size of File is Too Large :  Maximum Size of Hide File : 4kb"}
+        << QStringList{"originalPath", "keyPath"};
+  }
+  void refusals() {
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, pathBoxes);
+    for (const QString& name : answers) services_->answers.push_back(*folder_ / name.toStdString());
+    const auto before = folder_->entries();
+    for (const QString& button : buttons) QVERIFY(press(*dialog_, qPrintable(button)));
+
+    QCOMPARE(services_->texts(), messages);
+    QVERIFY(!services_->titles().contains(" Save Image AS "));
+    QCOMPARE(folder_->entries(), before);
+    QVERIFY(!dialog_->session().savedShown());
+    QCOMPARE(visiblePathBoxes(), pathBoxes);
+    QVERIFY(!visibleCaptions().contains("Saved Image "));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+  }
+
+  void cancelledSaveKeepsTheSavedPanelEmpty() {
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png",
+                          *folder_ / "message.txt", std::nullopt};
+    const auto before = folder_->entries();
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    QVERIFY(press(*dialog_, "loadMessageFile"));
+    QCOMPARE(services_->texts(), QStringList({kMaximum4kb, " Message Successfully Written "}));
+    QCOMPARE(folder_->entries(), before);
+    QVERIFY(!dialog_->session().savedShown());
+    QCOMPARE(visiblePathBoxes(), QStringList({"originalPath", "keyPath"}));
+    QCOMPARE(visibleCaptions(), QStringList({"Original Image", "Key Image"}));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
+  }
+
+ private:
+  static QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+  static bool closeTo(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+  }
+  QColor background() const { return dialog_->palette().color(QPalette::Window); }
+  QStringList visiblePathBoxes() const {
+    QStringList shown;
+    for (const QString& name : kPathBoxes)
+      if (dialog_->findChild<QLineEdit*>(name)->isVisible()) shown << name;
+    return shown;
+  }
+  QString pathIn(const QString& name) const { return dialog_->findChild<QLineEdit*>(name)->text(); }
+  QStringList visibleCaptions() const {
+    QStringList shown;
+    for (const char* text : {"Original Image", "Key Image", "Saved Image ", "Hides Message File"})
+      for (const auto* label : dialog_->findChildren<QLabel*>())
+        if (label->text() == QLatin1String(text) && label->isVisible()) shown << text;
+    return shown;
+  }
+
+  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<ScriptedServices> services_;
+  std::unique_ptr<keying::KeyMaterial> key_;
+  std::unique_ptr<ui::CHideDialog> dialog_;
+};
+
+std::unique_ptr<QObject> makeHideDialogTest() { return std::make_unique<HideDialogTest>(); }
+
+}  // namespace velmoor::testing
+
+#include "HideDialogTest.moc"

@@ -1,0 +1,66 @@
+// Answers the windows' file dialogs from a script and records every message box, with the status
+// line as it read when the box opened, and every document handed to the viewer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "ui/DialogServices.h"
+#include "ui/WorkDialog.h"
+
+namespace velmoor::testing {
+
+struct SeenMessage {
+  runs::MessageStyle style;
+  QString text;
+  QString status;  // the parent dialog's status line at that moment
+};
+
+class ScriptedServices final : public ui::DialogServices {
+ public:
+  // Each file dialog takes the next answer; an empty answer or none left cancels it.
+  std::deque<std::optional<std::filesystem::path>> answers;
+  std::vector<runs::FileDialogRequest> dialogs;
+  std::vector<SeenMessage> messages;
+  QStringList statusAtDialogs;  // the parent dialog's status line when each file dialog opened
+  std::vector<QUrl> opened;
+
+  std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
+                                                  QWidget* parent) override {
+    dialogs.push_back(request);
+    statusAtDialogs << statusOf(parent);
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void showMessage(const runs::Message& message, QWidget* parent) override {
+    messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent)});
+  }
+  void openDocument(const QUrl& url) override { opened.push_back(url); }
+
+  QStringList texts() const {
+    QStringList out;
+    for (const auto& m : messages) out << m.text;
+    return out;
+  }
+  QStringList titles() const {
+    QStringList out;
+    for (const auto& d : dialogs)
+      out << QString::fromUtf8(d.title.data(), static_cast<qsizetype>(d.title.size()));
+    return out;
+  }
+
+ private:
+  static QString statusOf(QWidget* parent) {
+    const auto* dialog = qobject_cast<const ui::WorkDialog*>(parent);
+    return dialog ? dialog->statusText() : QString();
+  }
+};
+
+}  // namespace velmoor::testing

@@ -1,0 +1,15 @@
+// The window test classes, each run by the test program's main.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace velmoor::testing {
+
+std::unique_ptr<QObject> makeSmallPartsTest();
+std::unique_ptr<QObject> makeQtServicesTest();
+std::unique_ptr<QObject> makeMainDialogTest();
+std::unique_ptr<QObject> makeHideDialogTest();
+std::unique_ptr<QObject> makeExtractDialogTest();
+
+}  // namespace velmoor::testing
