@@ -3,7 +3,10 @@
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/ui/velmoor-gui" ]; then
-  cd res && exec "../$build/ui/velmoor-gui"
+gui="$(realpath -m "$build")/ui/velmoor-gui"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$gui" ]; then
+  # Started from res/, where the pictures and the help file lie, as the desktop entry would find
+  # them in the installed data folder.
+  cd res && exec "$gui"
 fi
 exec bash scripts/demo.sh "$build"
