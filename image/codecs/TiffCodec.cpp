@@ -143,6 +143,11 @@ class TiffReader {
   Image read() {
     readHeader();
     checkDimensions(h_.width, h_.height);
+    // The samples are unpacked 16 bits each: a header claiming thousands of samples per pixel
+    // would ask for gigabytes however small the file. Allow what an RGBA picture of the
+    // largest size needs.
+    if (std::uint64_t{h_.width} * h_.height * h_.samplesPerPixel > kMaxPixels * 4)
+      throw CodecError("TIFF: too many samples per pixel for the picture size");
     if (!unpackable()) return readThroughRgba();
     unpackSamples();
     return mapSamples();

@@ -17,6 +17,8 @@ const FixtureFormat kFormats[] = {
     {"bmp", ".bmp", codecs::bmp}, {"pnm", ".pnm", codecs::pnm}, {"ras", ".ras", codecs::ras},
     {"tga", ".tga", codecs::tga}, {"pcx", ".pcx", codecs::pcx},
     {"jp2", ".jp2", codecs::jp2}, {"jp2", ".j2k", codecs::jpc},
+    {"png", ".png", codecs::png}, {"gif", ".gif", codecs::gif}, {"jpeg", ".jpg", codecs::jpeg},
+    {"tiff", ".tif", codecs::tiff},
 };
 
 class DamagedFiles : public ::testing::TestWithParam<FixtureFormat> {};
