@@ -22,18 +22,18 @@ constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignTop;
 const AboutText kTexts[] = {
     {"Velmoor Version 2.1", {76, 17, 81, 8}, kCentred},
-    {"Copyright \u00a9 2026 Velmoor developers", {79, 28, 72, 9}, kCentred},
+    {"\u00a9 2026 Velmoor developers", {79, 28, 72, 9}, kCentred},
     {"Hide files inside ordinary pictures", {25, 63, 196, 9}, kCentred},
     {"A Mega Bit Symmetric Key Encryption System", {21, 78, 206, 10}, kCentred},
-    {"Fact1 --- Just to write down the number of combinations to try before", {7, 127, 226, 9},
+    {"Fact1 --- Just to write down the number of combinations to try before",
+     {7, 127, 226, 9},
      kCentred},
     {"you can break the system you require a 3 MB Long file ", {44, 135, 170, 8}, kCentred},
     {"for a simple 800*600 resolution image", {47, 143, 165, 8}, kLeft},
     {"Fact2 --- Works in 11 Known Image Formats", {18, 157, 221, 9}, kLeft},
     {"Fact3 --- Use any Normal Image as your key", {18, 173, 217, 11}, kLeft},
     {"Velmoor    =   Encrypt  + Hide", {70, 43, 108, 9}, kLeft},
-    {"Fact4 --- Encrypt and Hides the Data File into any Normal Image", {18, 188, 218, 10},
-     kLeft},
+    {"Fact4 --- Encrypt and Hides the Data File into any Normal Image", {18, 188, 218, 10}, kLeft},
     {"Use Image as your UNIQUE PASSWORD", {14, 101, 212, 9}, kCentred},
 };
 

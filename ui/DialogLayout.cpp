@@ -48,10 +48,10 @@ QFont aboutFont() {
 }
 
 QFont statusFont() {
-  return fontWithFallbacks({QStringLiteral("Times Roman"), QStringLiteral("Times New Roman"),
-                            QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"),
-                            QStringLiteral("Serif")},
-                           19.5, QFont::Serif);
+  return fontWithFallbacks(
+      {QStringLiteral("Times Roman"), QStringLiteral("Times New Roman"),
+       QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")},
+      19.5, QFont::Serif);
 }
 
 void place(QWidget* widget, const DialogUnits& units, int x, int y, int width, int height) {

@@ -10,13 +10,12 @@ namespace velmoor::ui {
 
 CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                                QWidget* parent)
-    : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 95), parent),
-      session_(*this, key) {
+    : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 95), parent), session_(*this, key) {
   setWindowTitle(QStringLiteral("EXTRACT THE MESSAGE FILE FROM IMAGE"));
   setTemplateSize(482, 310);
 
-  auto* loadSteg = addButton("loadStegImage", QStringLiteral("Load Steganographed Image"),
-                             {24, 249, 125, 17});
+  auto* loadSteg =
+      addButton("loadStegImage", QStringLiteral("Load Steganographed Image"), {24, 249, 125, 17});
   auto* loadKey = addButton("loadKeyImage", QStringLiteral("Load Key Image"), {177, 250, 132, 17});
   auto* extract =
       addButton("extractMessageFile", QStringLiteral("Extract Message File"), {331, 250, 126, 17});

@@ -10,8 +10,7 @@ namespace velmoor::ui {
 
 CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                          QWidget* parent)
-    : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 98), parent),
-      session_(*this, key) {
+    : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 98), parent), session_(*this, key) {
   setWindowTitle(QStringLiteral("HIDE YOUR MESSAGE FILE IN THE IMAGE"));
   setTemplateSize(497, 289);
 

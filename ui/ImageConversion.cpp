@@ -20,8 +20,7 @@ QImage toQImage(const image::Image& picture) {
     const auto& palette = picture.palette();
     const auto indices = picture.row(y);
     for (std::size_t x = 0; x < indices.size(); ++x) {
-      const image::Colour c =
-          indices[x] < palette.size() ? palette[indices[x]] : image::Colour{};
+      const image::Colour c = indices[x] < palette.size() ? palette[indices[x]] : image::Colour{};
       line[3 * x] = c.red;
       line[3 * x + 1] = c.green;
       line[3 * x + 2] = c.blue;

@@ -41,10 +41,10 @@ std::optional<std::filesystem::path> QtDialogServices::chooseFile(
 
 void QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
   const bool box = message.style == runs::MessageStyle::DialogBox;
-  QMessageBox dialog(box ? QMessageBox::Warning : QMessageBox::NoIcon,
-                     box ? fromView(runs::text::kBoxCaption)
-                         : QApplication::applicationDisplayName(),
-                     QString::fromUtf8(message.text), QMessageBox::Ok, parent);
+  QMessageBox dialog(
+      box ? QMessageBox::Warning : QMessageBox::NoIcon,
+      box ? fromView(runs::text::kBoxCaption) : QApplication::applicationDisplayName(),
+      QString::fromUtf8(message.text), QMessageBox::Ok, parent);
   dialog.setTextFormat(Qt::PlainText);
   dialog.exec();
 }

@@ -11,8 +11,7 @@
 
 namespace velmoor::ui {
 
-WorkDialog::WorkDialog(DialogServices& services, QImage banner, QRect bannerPanel,
-                       QWidget* parent)
+WorkDialog::WorkDialog(DialogServices& services, QImage banner, QRect bannerPanel, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(services),

@@ -65,12 +65,13 @@ class ExtractDialogTest : public QObject {
     QVERIFY(press(*dialog_, "extractMessageFile"));
 
     const auto recovered = *folder_ / "recovered.txt";
-    QCOMPARE(services_->titles(), QStringList({" Open Image With Hidden Message ",
-                                               " Open Key Image  ", " Save The Extracted File At "}));
-    QCOMPARE(services_->statusAtDialogs,
-             QStringList({"Please Select the image storing Hidden data !",
-                          "Please Select Key image !",
-                          "Please Wait while the file is being Extracted !"}));
+    QCOMPARE(services_->titles(),
+             QStringList({" Open Image With Hidden Message ", " Open Key Image  ",
+                          " Save The Extracted File At "}));
+    QCOMPARE(
+        services_->statusAtDialogs,
+        QStringList({"Please Select the image storing Hidden data !", "Please Select Key image !",
+                     "Please Wait while the file is being Extracted !"}));
     QCOMPARE(services_->texts(),
              QStringList({" File Successfully Extracted , Location " + qs(recovered)}));
     QCOMPARE(services_->messages[0].style, runs::MessageStyle::DialogBox);

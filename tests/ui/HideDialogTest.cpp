@@ -26,8 +26,7 @@ class HideDialogTest : public QObject {
   void init() {
     folder_ = std::make_unique<TempFolder>();
     // 120 x 100 pixels hold 4479 bytes: " 4kb".
-    savePicture(*folder_, "carrier.png",
-                solidPicture(120, 100, {200, 30, 40}));
+    savePicture(*folder_, "carrier.png", solidPicture(120, 100, {200, 30, 40}));
     savePicture(*folder_, "narrow.png", randomPicture(89, 60, 3));
     savePicture(*folder_, "key.png", randomPicture(64, 64, 77));
     savePicture(*folder_, "flat.png", solidPicture(50, 50, {0, 0, 0}));
@@ -54,8 +53,8 @@ class HideDialogTest : public QObject {
 
   void wholeHideThroughTheButtons() {
     const auto saved = *folder_ / "saved.png";
-    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png",
-                          *folder_ / "message.txt", saved};
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png", *folder_ / "message.txt",
+                          saved};
     QVERIFY(press(*dialog_, "loadOriginalImage"));
     QVERIFY(press(*dialog_, "loadKeyImage"));
     QVERIFY(press(*dialog_, "loadMessageFile"));
@@ -86,8 +85,8 @@ class HideDialogTest : public QObject {
     QCOMPARE(pathIn("originalPath"), qs(*folder_ / "carrier.png"));
     QCOMPARE(pathIn("keyPath"), qs(*folder_ / "key.png"));
     QCOMPARE(pathIn("messagePath"), qs(*folder_ / "message.txt"));
-    QCOMPARE(visibleCaptions(), QStringList({"Original Image", "Key Image", "Saved Image ",
-                                             "Hides Message File"}));
+    QCOMPARE(visibleCaptions(),
+             QStringList({"Original Image", "Key Image", "Saved Image ", "Hides Message File"}));
     // The three panels show the original, the key and the saved picture, stretched.
     QVERIFY(closeTo(shownAt(*dialog_, 10, 110, 150, 227), kCarrierColour));
     QVERIFY(!closeTo(shownAt(*dialog_, 170, 110, 150, 227), background()));
@@ -143,8 +142,8 @@ class HideDialogTest : public QObject {
   }
 
   void cancelledSaveKeepsTheSavedPanelEmpty() {
-    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png",
-                          *folder_ / "message.txt", std::nullopt};
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png", *folder_ / "message.txt",
+                          std::nullopt};
     const auto before = folder_->entries();
     QVERIFY(press(*dialog_, "loadOriginalImage"));
     QVERIFY(press(*dialog_, "loadKeyImage"));

@@ -19,11 +19,16 @@ class MainDialogTest : public QObject {
   void opensItsWindows_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("title");
-    QTest::newRow("hide button") << "hideMessage" << "HIDE YOUR MESSAGE FILE IN THE IMAGE";
-    QTest::newRow("Enter: the default button") << "Enter" << "HIDE YOUR MESSAGE FILE IN THE IMAGE";
-    QTest::newRow("extract button") << "extractMessage" << "EXTRACT THE MESSAGE FILE FROM IMAGE";
-    QTest::newRow("About button") << "about" << "Velmoor Version 2.1";
-    QTest::newRow("About menu entry") << "aboutAction" << "Velmoor Version 2.1";
+    QTest::newRow("hide button") << "hideMessage"
+                                 << "HIDE YOUR MESSAGE FILE IN THE IMAGE";
+    QTest::newRow("Enter: the default button") << "Enter"
+                                               << "HIDE YOUR MESSAGE FILE IN THE IMAGE";
+    QTest::newRow("extract button") << "extractMessage"
+                                    << "EXTRACT THE MESSAGE FILE FROM IMAGE";
+    QTest::newRow("About button") << "about"
+                                  << "Velmoor Version 2.1";
+    QTest::newRow("About menu entry") << "aboutAction"
+                                      << "Velmoor Version 2.1";
   }
   void opensItsWindows() {
     QFETCH(QString, how);
@@ -77,10 +82,10 @@ class MainDialogTest : public QObject {
       modal->close();
     });
     QVERIFY(press(window, "hideMessage"));
-    QCOMPARE(shownPaths, QStringList({QString::fromStdString((folder / "carrier.png").string()),
-                                      QString()}));
-    QCOMPARE(services.texts(), QStringList({" Maximum Size of Hide File : 3kb",
-                                            " Select an Original Image"}));
+    QCOMPARE(shownPaths,
+             QStringList({QString::fromStdString((folder / "carrier.png").string()), QString()}));
+    QCOMPARE(services.texts(),
+             QStringList({" Maximum Size of Hide File : 3kb", " Select an Original Image"}));
   }
 
   void endsWithResultZero_data() {

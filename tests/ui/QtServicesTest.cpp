@@ -31,9 +31,9 @@ class QtServicesTest : public QObject {
       accept = dialog->acceptMode();
       dialog->reject();
     });
-    const auto chosen = services.chooseFile({runs::FilePurpose::KeyImage, false,
-                                             " Open Key Image  ", runs::kPictureFilter, "jpg", ""},
-                                            nullptr);
+    const auto chosen = services.chooseFile(
+        {runs::FilePurpose::KeyImage, false, " Open Key Image  ", runs::kPictureFilter, "jpg", ""},
+        nullptr);
     QVERIFY(!watch.stuck());
     QVERIFY(!chosen);
     QCOMPARE(title, QString(" Open Key Image  "));

@@ -20,11 +20,13 @@ class SmallPartsTest : public QObject {
     QTest::newRow("list of patterns and a described one")
         << "All Supported Formats|*.jpg;*.bmp;*.png|Jpeg (*.jpg)|*.jpg||"
         << "All Supported Formats (*.jpg *.bmp *.png);;Jpeg (*.jpg)";
-    QTest::newRow("no blank before the parenthesis")
-        << "JPC(*.jpc)|*.jpc|PNM (*.pnm)|*.pnm||" << "JPC (*.jpc);;PNM (*.pnm)";
+    QTest::newRow("no blank before the parenthesis") << "JPC(*.jpc)|*.jpc|PNM (*.pnm)|*.pnm||"
+                                                     << "JPC (*.jpc);;PNM (*.pnm)";
     // Every file, with a dot in its name or not.
-    QTest::newRow("all files") << "All Files (*.*)|*.*||" << "All Files (*)";
-    QTest::newRow("empty pattern") << "Proper Format||" << "Proper Format (*)";
+    QTest::newRow("all files") << "All Files (*.*)|*.*||"
+                               << "All Files (*)";
+    QTest::newRow("empty pattern") << "Proper Format||"
+                                   << "Proper Format (*)";
   }
   void filtersForQt() {
     QFETCH(QString, filter);
@@ -56,7 +58,8 @@ class SmallPartsTest : public QObject {
     writeBytes(installed / "Velmoor_Help_2_1_Demo.html", {1});
     writeBytes(working / "Velmoor_Help_2_1_Demo.html", {2});
     const ui::DataFiles files({working.path(), installed.path()});
-    QCOMPARE(files.find("Velmoor_Help_2_1_Demo.html").value_or(""), working / "Velmoor_Help_2_1_Demo.html");
+    QCOMPARE(files.find("Velmoor_Help_2_1_Demo.html").value_or(""),
+             working / "Velmoor_Help_2_1_Demo.html");
     QCOMPARE(files.find("hide31.jpg").value_or(""), installed / "hide31.jpg");
     QVERIFY(!files.find("velmoor31.jpg"));
     // Not a picture: an empty place, no complaint.

@@ -8,6 +8,7 @@
 
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
+#include "ui/AboutDialog.h"
 #include "ui/ExtractDialog.h"
 #include "ui/HideDialog.h"
 #include "ui/MainDialog.h"
@@ -58,5 +59,9 @@ int main(int argc, char** argv) {
   for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
     ok = velmoor::testing::press(extract, button) && ok;
   ok = save(extract, out, "extract-dialog.png") && ok;
+  extract.hide();
+
+  velmoor::ui::CAboutDialog about;
+  ok = save(about, out, "about-box.png") && ok;
   return ok ? 0 : 1;
 }
