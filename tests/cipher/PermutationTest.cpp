@@ -1,6 +1,7 @@
 // Permutation builders: placement with linear probing, stirring by parity, inversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "cipher/Permutation.h"
@@ -95,6 +96,30 @@ TEST(BuildKeyPermutation, NonPositiveCountDoesNothing) {
   EXPECT_EQ(p[0], 77);
   EXPECT_EQ(key.streamPos, pos);
   EXPECT_EQ(a, key.KeyTable1);
+}
+
+// The placement as first written: probe one slot at a time. The builder must place every entry
+// where this does, for every block length, over a long chain of stirred tables.
+void referencePlacement(const keying::KeyTable& a, const keying::KeyTable& b,
+                        std::span<std::int32_t> p, int n) {
+  for (int j = 0; j < n; ++j) p[j] = -1;
+  for (int i = 0; i < n; ++i) {
+    int j = (a[i] ^ b[i]) % n;
+    while (p[j] != -1) j = (j + 1 == n) ? 0 : j + 1;
+    p[j] = i;
+  }
+}
+
+TEST(BuildKeyPermutation, PlacesExactlyAsProbingOneSlotAtATime) {
+  keying::KeyMaterial key = readyKey(11);
+  keying::KeyTable a = key.KeyTable1, b = key.KeyTable2;
+  std::array<std::int32_t, 256> p{}, expected{};
+  for (int round = 0; round < 3000; ++round) {
+    const int n = round % 5 == 0 ? 256 : 1 + round % 256;
+    referencePlacement(a, b, expected, n);
+    BuildKeyPermutation(a, b, p, n, key);
+    ASSERT_TRUE(std::equal(p.begin(), p.begin() + n, expected.begin())) << "round " << round;
+  }
 }
 
 }  // namespace
