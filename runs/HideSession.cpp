@@ -170,7 +170,7 @@ Outcome HideSession::loadMessageFile() {
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
   const std::size_t recordLength = ciphertext.size();
-  ciphertext = {};
+  std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
   return saveCarrier(recordLength, *messagePath);
@@ -192,10 +192,12 @@ Outcome HideSession::saveCarrier(std::size_t recordLength,
 
   // Written under a temporary name, read back, and only then put in place: a picture that does
   // not carry the record bit for bit never reaches the chosen name.
-  const image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
+  image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
   if (!encoded.error.empty()) return cannotWrite();
   image::AtomicFileWriter writer(*target);
   if (!writer.open() || !writer.write(encoded.bytes)) return cannotWrite();
+  // The encoded copy is on disk now; let it go before the read-back needs as much again.
+  std::vector<std::uint8_t>().swap(encoded.bytes);
   const image::LoadResult reloaded = image::loadImage(writer.temporaryPath(), *code);
   if (!reloaded.image) return cannotWrite();
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
