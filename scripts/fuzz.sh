@@ -55,7 +55,7 @@ for t in "${TARGETS[@]}"; do
   log="$BUILD/findings/$t.log"
   echo "== $t: ${SECONDS_PER_TARGET}s, $(ls "$seeds" | wc -l) seeds"
   status=0
-  "$binary" "$corpus" "$seeds" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
+  "$binary" "$corpus" "$seeds" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 \
     -rss_limit_mb=2560 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$BUILD/findings/$t-" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

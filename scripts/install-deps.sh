@@ -15,8 +15,17 @@ TEST_PACKAGES=(
   imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth xdg-utils
 )
 
+# Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.
+# Installed when asked for with --bench.
+BENCH_PACKAGES=(steghide time gnuplot-nox)
+
+extra=()
+for arg in "$@"; do
+  if [ "$arg" = --bench ]; then extra+=("${BENCH_PACKAGES[@]}"); else extra+=("$arg"); fi
+done
+
 missing=()
-for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "$@"; do
+for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ${extra[@]+"${extra[@]}"}; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
