@@ -208,9 +208,9 @@ TEST_P(RunsPastTheEnd, StopAtTheLastPixel) {
 INSTANTIATE_TEST_SUITE_P(Files, RunsPastTheEnd, ::testing::ValuesIn(kRunCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Inputs the fuzzers once crashed a decoder with, kept as files named FORMAT-WHAT. Each is fed to
-// the decoder of its name and to recognition by content.
-TEST(Crashers, EveryKeptInputGivesAPictureOrAnError) {
+// Inputs the fuzzers once crashed a decoder with, kept as files named FORMAT-WHAT. The decoder of
+// its name refuses each with a reason; recognition by content never crashes on it either.
+TEST(Crashers, EveryKeptInputIsRefusedCleanly) {
   const std::pair<const char*, FormatCode> prefixes[] = {
       {"bmp", FormatCode::Bmp}, {"gif", FormatCode::Gif}, {"jpeg", FormatCode::Jpeg},
       {"png", FormatCode::Png}, {"tiff", FormatCode::Tiff}, {"tga", FormatCode::Tga},
@@ -227,10 +227,13 @@ TEST(Crashers, EveryKeptInputGivesAPictureOrAnError) {
     });
     ASSERT_NE(prefix, std::end(prefixes)) << "crasher names start with a decoder's name";
     const Bytes bytes = testing::readBytes(entry.path());
-    for (const FormatCode code : {prefix->second, FormatCode::Unknown}) {
-      const LoadResult result = decodeImage(bytes, code);
-      EXPECT_TRUE(result.image || !result.error.empty());
+    const LoadResult own = decodeImage(bytes, prefix->second);
+    if (prefix->second != FormatCode::Unknown) {
+      EXPECT_FALSE(own.image);
+      EXPECT_FALSE(own.error.empty());
     }
+    const LoadResult recognised = decodeImage(bytes, FormatCode::Unknown);
+    EXPECT_TRUE(recognised.image || !recognised.error.empty());
     ++files;
   }
   if (files == 0) GTEST_SKIP() << "no crasher kept";
