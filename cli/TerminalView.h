@@ -37,6 +37,8 @@ class TerminalView final : public View {
       std::cerr << text << '\n';
   }
 
+  bool showsPictures() const override { return false; }
+
   bool mayReplace(const std::filesystem::path& path) override {
     if (!force_) std::cerr << path.string() << " exists; use --force to replace it\n";
     return force_;

@@ -77,14 +77,16 @@ Outcome HideSession::loadOriginalImage() {
     capacityBytes_ = 0;
     return refuse(text::kCannotLoad);
   }
-  originalPreview_ = *carrier_;
+  // The preview keeps the original's pixels for the panel; a front end that shows no pictures
+  // is spared the copy.
+  if (view_.showsPictures()) originalPreview_ = *carrier_;
 
   carrierReady_ = true;
   // Every carrier becomes 24-bit, grey ones included: in a grey palette the hidden bits would
   // be lost to the nearest grey.
   carrier_->promoteToTruecolour();
-  if (!originalPreview_->isGrayScale()) originalPreview_->promoteToTruecolour();
-  if (!view_.drawOriginal(*originalPreview_)) {
+  if (originalPreview_ && !originalPreview_->isGrayScale()) originalPreview_->promoteToTruecolour();
+  if (originalPreview_ && !view_.drawOriginal(*originalPreview_)) {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }

@@ -52,6 +52,8 @@ class Interaction {
   virtual void setStatus(std::string_view text) = 0;
   // Asked before an existing file is replaced. The desktop replaces without asking.
   virtual bool mayReplace(const std::filesystem::path&) { return true; }
+  // False for front ends that draw no pictures: the runs then keep no copies just for drawing.
+  virtual bool showsPictures() const { return true; }
 };
 
 }  // namespace velmoor::runs

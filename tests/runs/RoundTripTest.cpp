@@ -85,6 +85,22 @@ TEST_F(RunsTest, GreyCarrierIsPromotedSoTheMessageSurvives) {
   EXPECT_EQ(readBytes(folder / "back.bin"), message);
 }
 
+TEST_F(RunsTest, FrontEndsWithoutPicturesGetNoPreviewCopyAndTheSameResult) {
+  ScriptedHide view;
+  view.drawsPictures = false;
+  const auto key = keyPicture();
+  const auto message = randomBytes(500);
+  view.answers = {picture("c.png", randomPicture(120, 60)), key, file("m.bin", message),
+                  folder / "s.bmp"};
+  runs::HideSession session(view, keyMaterial);
+  session.loadOriginalImage();
+  EXPECT_EQ(session.originalPreview(), nullptr);
+  session.loadKeyImage();
+  EXPECT_EQ(session.loadMessageFile(), runs::Outcome::Done);
+  extract(folder / "s.bmp", key, folder / "back");
+  EXPECT_EQ(readBytes(folder / "back.bin"), message);
+}
+
 TEST_F(RunsTest, ExtractingTwiceWritesTheSameBytes) {
   const auto key = keyPicture();
   const auto message = randomBytes(700);

@@ -31,6 +31,7 @@ class Scripted final : public View {
   // Each file dialog takes the next answer; an empty answer cancels it.
   std::deque<std::optional<std::filesystem::path>> answers;
   Recorded seen;
+  bool drawsPictures = true;
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& r) override {
     seen.dialogs.push_back(r);
@@ -41,6 +42,7 @@ class Scripted final : public View {
   }
   void showMessage(const runs::Message& m) override { seen.messages.push_back(m); }
   void setStatus(std::string_view text) override { seen.statuses.emplace_back(text); }
+  bool showsPictures() const override { return drawsPictures; }
 };
 
 using ScriptedHide = Scripted<runs::HideView>;
