@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,13 +62,17 @@ inline std::string compareColours(const image::Image& a, const image::Image& b) 
   return {};
 }
 
-// What a fixture must load as, beyond its colours.
-enum class Kind { Truecolour, Palette, Grey, Bilevel, Alpha };
+// What a fixture must load as, beyond its colours. GreyAlpha is a grey-scale palette with alpha.
+enum class Kind { Truecolour, Palette, Grey, Bilevel, Alpha, GreyAlpha };
 
 struct Variant {
   const char* file;  // without extension; the reference is the same name with .ppm
   Kind kind;
+  std::optional<int> bitsPerPixel = std::nullopt;           // checked only when given
+  std::optional<image::Colour> transparent = std::nullopt;  // the colour that must be transparent
 };
+
+inline void PrintTo(const Variant& variant, std::ostream* os) { *os << variant.file; }
 
 // Decodes fixture `variant` of `folder` and checks colours against its reference and the form.
 inline void checkFixture(const image::Codec& codec, const std::string& folder,
@@ -75,30 +80,49 @@ inline void checkFixture(const image::Codec& codec, const std::string& folder,
   const std::string name = variant.file;
   const image::Image image = codec.decode(readBytes(fixturePath(folder, name + extension)));
   EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath(folder, name + ".ppm"))), "");
-  const bool paletted = variant.kind == Kind::Palette || variant.kind == Kind::Grey ||
-                        variant.kind == Kind::Bilevel;
+  const Kind kind = variant.kind;
+  const bool grey = kind == Kind::Grey || kind == Kind::GreyAlpha;
+  const bool paletted = grey || kind == Kind::Palette || kind == Kind::Bilevel;
   EXPECT_EQ(image.hasPalette(), paletted);
-  EXPECT_EQ(image.isGrayScale(), variant.kind == Kind::Grey);
-  EXPECT_EQ(image.alpha().empty(), variant.kind != Kind::Alpha);
-  if (variant.kind == Kind::Bilevel) {
+  EXPECT_EQ(image.isGrayScale(), grey);
+  EXPECT_EQ(image.alpha().empty(), kind != Kind::Alpha && kind != Kind::GreyAlpha);
+  EXPECT_EQ(image.transparentColour(), variant.transparent);
+  if (variant.bitsPerPixel) {
+    EXPECT_EQ(image.bitsPerPixel(), *variant.bitsPerPixel);
+  }
+  if (kind == Kind::Bilevel) {
     EXPECT_EQ(image.palette(), (std::vector<image::Colour>{{0, 0, 0}, {255, 255, 255}}));
+  }
+}
+
+// Expects the decoder to refuse `bytes` with a reason that contains `reason`.
+inline void expectRefusal(const image::Codec& codec, const std::vector<std::uint8_t>& bytes,
+                          const std::string& reason) {
+  try {
+    codec.decode(bytes);
+    ADD_FAILURE() << "decoded";
+  } catch (const image::CodecError& e) {
+    EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
   }
 }
 
 inline bool haveImageMagick() { return ::access("/usr/bin/convert", X_OK) == 0; }
 
 // Lets ImageMagick (never the stand-in earlier on PATH) decode the bytes as `extension`; returns
-// the pixels it sees, colour only, or nothing when it refuses.
+// the pixels it sees, colour only, or nothing when it refuses. With `flatten`, the images of a
+// file with several (such as our GIF tiles) are composed onto one screen first.
 inline std::optional<ReferencePicture> decodeWithImageMagick(const std::vector<std::uint8_t>& bytes,
-                                                             const std::string& extension) {
+                                                             const std::string& extension,
+                                                             bool flatten = false) {
   char dirTemplate[] = "/tmp/velmoor-im-XXXXXX";
   if (!::mkdtemp(dirTemplate)) return std::nullopt;
   const std::filesystem::path dir(dirTemplate);
   const auto input = dir / ("picture." + extension);
   const auto output = dir / "picture.ppm";
   writeBytes(input, bytes);
-  const std::string command = "/usr/bin/convert '" + extension + ":" + input.string() +
-                              "' -auto-orient -alpha off -depth 8 'ppm:" + output.string() + "' 2>/dev/null";
+  const std::string command =
+      "/usr/bin/convert '" + extension + ":" + input.string() + "'" + (flatten ? " -flatten" : "") +
+      " -auto-orient -alpha off -depth 8 'ppm:" + output.string() + "' 2>/dev/null";
   std::optional<ReferencePicture> result;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     if (::pclose(pipe) == 0) {

@@ -10,37 +10,24 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareWithReference;
 using testing::fixturePath;
 using testing::readBytes;
-using testing::readReferencePpm;
 
-struct JpegFixture {
-  const char* name;
-  bool grey;
-};
+using testing::Kind;
+using testing::Variant;
 
-void PrintTo(const JpegFixture& f, std::ostream* os) { *os << f.name; }
+class JpegFixture : public ::testing::TestWithParam<Variant> {};
 
-class JpegFixtureTest : public ::testing::TestWithParam<JpegFixture> {};
-
-TEST_P(JpegFixtureTest, DecodesLikeImageMagick) {
-  const JpegFixture& f = GetParam();
-  const std::string name = f.name;
-  const Image image = codecs::jpeg().decode(readBytes(fixturePath("jpeg", name + ".jpg")));
-  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath("jpeg", name + ".ppm"))), "");
-  EXPECT_EQ(image.hasPalette(), f.grey);
-  EXPECT_EQ(image.isGrayScale(), f.grey);
-  EXPECT_TRUE(image.alpha().empty());
-  EXPECT_FALSE(image.transparentColour());
+TEST_P(JpegFixture, DecodesLikeImageMagick) {
+  testing::checkFixture(codecs::jpeg(), "jpeg", ".jpg", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Variants, JpegFixtureTest,
-    ::testing::Values(JpegFixture{"colour", false}, JpegFixture{"colour444", false},
-                      JpegFixture{"progressive", false}, JpegFixture{"grey", true},
-                      JpegFixture{"grey-progressive", true}, JpegFixture{"cmyk", false}),
-    [](const auto& testCase) { return testing::testNameOf(testCase.param.name); });
+    Variants, JpegFixture,
+    ::testing::Values(Variant{"colour", Kind::Truecolour}, Variant{"colour444", Kind::Truecolour},
+                      Variant{"progressive", Kind::Truecolour}, Variant{"grey", Kind::Grey},
+                      Variant{"grey-progressive", Kind::Grey}, Variant{"cmyk", Kind::Truecolour}),
+    [](const auto& p) { return testing::testNameOf(p.param.file); });
 
 TEST(JpegCodec, IsNeverWritten) {
   EXPECT_FALSE(codecs::jpeg().canEncode());
@@ -70,12 +57,7 @@ TEST(JpegCodec, RefusesAbsurdDimensionsBeforeDecoding) {
   bytes[at + 6] = 0x60;
   bytes[at + 7] = 0xea;  // width 0xea60
   bytes[at + 8] = 0x60;
-  try {
-    codecs::jpeg().decode(bytes);
-    FAIL() << "decoded";
-  } catch (const CodecError& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  testing::expectRefusal(codecs::jpeg(), bytes, "too large");
 }
 
 TEST(JpegCodec, SniffsStartOfImage) {

@@ -1,5 +1,5 @@
-// PNG: every variant decodes to the pixels ImageMagick sees, our files round-trip exactly and
-// open elsewhere, damaged files are refused.
+// PNG: every variant decodes to the pixels ImageMagick sees, saving keeps alpha and palettes,
+// damaged files are refused. Round trips and ImageMagick reading our files: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -8,84 +8,34 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareWithReference;
 using testing::fixturePath;
 using testing::readBytes;
-using testing::readReferencePpm;
 
-enum class Kind { Palette, Grey, Truecolour };
+using testing::Kind;
+using testing::Variant;
 
-struct PngFixture {
-  const char* name;
-  Kind kind;
-  int bitsPerPixel;
-  bool alpha;
-  std::optional<Colour> transparent;
-};
+class PngFixture : public ::testing::TestWithParam<Variant> {};
 
-void PrintTo(const PngFixture& f, std::ostream* os) { *os << f.name; }
-
-class PngFixtureTest : public ::testing::TestWithParam<PngFixture> {};
-
-TEST_P(PngFixtureTest, DecodesLikeImageMagick) {
-  const PngFixture& f = GetParam();
-  const Image image =
-      codecs::png().decode(readBytes(fixturePath("png", f.name + std::string(".png"))));
-  EXPECT_EQ(compareWithReference(
-                image, readReferencePpm(fixturePath("png", f.name + std::string(".ppm")))),
-            "");
-  EXPECT_EQ(image.hasPalette(), f.kind != Kind::Truecolour);
-  EXPECT_EQ(image.isGrayScale(), f.kind == Kind::Grey);
-  EXPECT_EQ(image.bitsPerPixel(), f.bitsPerPixel);
-  EXPECT_EQ(!image.alpha().empty(), f.alpha);
-  EXPECT_EQ(image.transparentColour(), f.transparent);
+TEST_P(PngFixture, DecodesLikeImageMagick) {
+  testing::checkFixture(codecs::png(), "png", ".png", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Variants, PngFixtureTest,
-    ::testing::Values(PngFixture{"rgb8", Kind::Truecolour, 24, false, {}},
-                      PngFixture{"rgb16", Kind::Truecolour, 24, false, {}},
-                      PngFixture{"rgb8-interlaced", Kind::Truecolour, 24, false, {}},
-                      PngFixture{"rgba8", Kind::Truecolour, 24, true, {}},
-                      PngFixture{"rgba16", Kind::Truecolour, 24, true, {}},
-                      PngFixture{"rgba16-interlaced", Kind::Truecolour, 24, true, {}},
-                      PngFixture{"palette2", Kind::Palette, 1, false, {}},
-                      PngFixture{"palette4", Kind::Palette, 4, false, {}},
-                      PngFixture{"palette16", Kind::Palette, 4, false, {}},
-                      PngFixture{"palette16-interlaced", Kind::Palette, 4, false, {}},
-                      PngFixture{"palette256", Kind::Palette, 8, false, {}},
-                      PngFixture{"grey1", Kind::Grey, 8, false, {}},
-                      PngFixture{"grey2", Kind::Grey, 8, false, {}},
-                      PngFixture{"grey4", Kind::Grey, 8, false, {}},
-                      PngFixture{"grey8", Kind::Grey, 8, false, {}},
-                      PngFixture{"grey16", Kind::Grey, 8, false, {}},
-                      PngFixture{"grey-alpha8", Kind::Grey, 8, true, {}},
-                      PngFixture{"grey-alpha16", Kind::Grey, 8, true, {}},
-                      PngFixture{"palette-trns", Kind::Palette, 4, false, Colour{0xc0, 0x80, 0x00}},
-                      PngFixture{"grey16-trns", Kind::Grey, 8, false, Colour{0x80, 0x80, 0x80}},
-                      PngFixture{"rgb8-trns", Kind::Truecolour, 24, false,
-                                 Colour{0x20, 0x40, 0x60}}),
-    [](const auto& testCase) {
-      std::string name = testCase.param.name;
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
-
-class PngRoundTripTest : public ::testing::TestWithParam<std::pair<std::uint32_t, std::uint32_t>> {
-};
-
-TEST_P(PngRoundTripTest, GivesBackEveryColour) {
-  const auto [width, height] = GetParam();
-  const Image picture = testing::randomPicture(width, height, width * 1000 + height);
-  const Image back = codecs::png().decode(codecs::png().encode(picture));
-  EXPECT_EQ(testing::compareColours(back, picture), "");
-  EXPECT_FALSE(back.hasPalette());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTripTest,
-                         ::testing::Values(std::pair{1u, 1u}, std::pair{17u, 15u},
-                                           std::pair{18u, 16u}, std::pair{97u, 61u}));
+    Variants, PngFixture,
+    ::testing::Values(
+        Variant{"rgb8", Kind::Truecolour, 24}, Variant{"rgb16", Kind::Truecolour, 24},
+        Variant{"rgb8-interlaced", Kind::Truecolour, 24}, Variant{"rgba8", Kind::Alpha, 24},
+        Variant{"rgba16", Kind::Alpha, 24}, Variant{"rgba16-interlaced", Kind::Alpha, 24},
+        Variant{"palette2", Kind::Palette, 1}, Variant{"palette4", Kind::Palette, 4},
+        Variant{"palette16", Kind::Palette, 4}, Variant{"palette16-interlaced", Kind::Palette, 4},
+        Variant{"palette256", Kind::Palette, 8}, Variant{"grey1", Kind::Grey, 8},
+        Variant{"grey2", Kind::Grey, 8}, Variant{"grey4", Kind::Grey, 8},
+        Variant{"grey8", Kind::Grey, 8}, Variant{"grey16", Kind::Grey, 8},
+        Variant{"grey-alpha8", Kind::GreyAlpha, 8}, Variant{"grey-alpha16", Kind::GreyAlpha, 8},
+        Variant{"palette-trns", Kind::Palette, 4, Colour{0xc0, 0x80, 0x00}},
+        Variant{"grey16-trns", Kind::Grey, 8, Colour{0x80, 0x80, 0x80}},
+        Variant{"rgb8-trns", Kind::Truecolour, 24, Colour{0x20, 0x40, 0x60}}),
+    [](const auto& p) { return testing::testNameOf(p.param.file); });
 
 TEST(PngCodec, KeepsAlphaAndPaletteOnSave) {
   Image picture = testing::randomPicture(5, 4, 3);
@@ -99,14 +49,6 @@ TEST(PngCodec, KeepsAlphaAndPaletteOnSave) {
   EXPECT_TRUE(back.hasPalette());
   EXPECT_EQ(back.palette(), palette.palette());
   EXPECT_EQ(testing::compareColours(back, palette), "");
-}
-
-TEST(PngCodec, SavedFileDecodesIdenticallyInImageMagick) {
-  if (!testing::haveImageMagick()) GTEST_SKIP() << "no /usr/bin/convert";
-  const Image picture = testing::randomPicture(97, 61, 11);
-  const auto reference = testing::decodeWithImageMagick(codecs::png().encode(picture), "png");
-  ASSERT_TRUE(reference);
-  EXPECT_EQ(compareWithReference(picture, *reference), "");
 }
 
 TEST(PngCodec, SurvivesCutAndScribbledFiles) {
@@ -138,12 +80,7 @@ TEST(PngCodec, RefusesAbsurdDimensionsBeforeAllocating) {
   const std::uint32_t sum = crc(bytes.data() + 12, 17);
   for (int shift = 24; shift >= 0; shift -= 8)
     bytes.push_back(static_cast<std::uint8_t>(sum >> shift));
-  try {
-    codecs::png().decode(bytes);
-    FAIL() << "decoded";
-  } catch (const CodecError& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  testing::expectRefusal(codecs::png(), bytes, "too large");
 }
 
 TEST(PngCodec, SniffsTheSignatureOnly) {

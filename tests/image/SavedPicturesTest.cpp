@@ -1,5 +1,5 @@
-// Every save format of the hand-written and OpenJPEG codecs: a 24-bit picture comes back with
-// every R, G, B value, and ImageMagick reads our file to the same pixels.
+// Every save format: a 24-bit picture comes back with every R, G, B value and without a palette,
+// palette pictures keep their colours, and ImageMagick reads our file to the same pixels.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -11,11 +11,17 @@ namespace {
 struct SaveFormat {
   const char* extension;
   const Codec& (*codec)();
+  // 24-bit pictures are saved as palette tiles: ImageMagick must flatten them, and a picture that
+  // fits in one tile reads back as a palette picture.
+  bool paletteTiles = false;
 };
 
+void PrintTo(const SaveFormat& format, std::ostream* os) { *os << format.extension; }
+
 const SaveFormat kSaveFormats[] = {
-    {"bmp", codecs::bmp}, {"pnm", codecs::pnm}, {"ras", codecs::ras}, {"tga", codecs::tga},
-    {"pcx", codecs::pcx}, {"jp2", codecs::jp2}, {"j2k", codecs::jpc},
+    {"bmp", codecs::bmp},  {"pnm", codecs::pnm},       {"ras", codecs::ras}, {"tga", codecs::tga},
+    {"pcx", codecs::pcx},  {"jp2", codecs::jp2},       {"j2k", codecs::jpc}, {"png", codecs::png},
+    {"tif", codecs::tiff}, {"gif", codecs::gif, true},
 };
 
 std::string formatName(const ::testing::TestParamInfo<SaveFormat>& info) {
@@ -26,11 +32,16 @@ class SavedPicture : public ::testing::TestWithParam<SaveFormat> {};
 
 TEST_P(SavedPicture, RoundTripKeepsEveryColourValue) {
   const Codec& codec = GetParam().codec();
-  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {3, 2}, {2, 3}, {97, 61}, {64, 1}};
+  // 17x15 is one full GIF tile, 18x16 spills one column and one row into further tiles.
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {3, 2},   {2, 3},  {17, 15},
+                                                           {18, 16}, {97, 61}, {64, 1}, {3000, 40}};
   for (auto [w, h] : sizes) {
     const Image picture = testing::randomPicture(w, h, w * 1000 + h);
     const Image back = codec.decode(codec.encode(picture));
     EXPECT_EQ(testing::compareColours(back, picture), "") << w << "x" << h;
+    if (!GetParam().paletteTiles) {
+      EXPECT_FALSE(back.hasPalette()) << w << "x" << h;
+    }
     EXPECT_TRUE(codec.sniff(codec.encode(picture))) << w << "x" << h;
   }
 }
@@ -39,17 +50,22 @@ TEST_P(SavedPicture, PalettePicturesKeepTheirColours) {
   const Codec& codec = GetParam().codec();
   Image picture = Image::paletted(9, 5, {{255, 0, 0}, {0, 128, 7}, {1, 2, 3}});
   for (std::uint32_t y = 0; y < 5; ++y)
-    for (std::uint32_t x = 0; x < 9; ++x) picture.setIndex(x, y, static_cast<std::uint8_t>((x + y) % 3));
+    for (std::uint32_t x = 0; x < 9; ++x)
+      picture.setIndex(x, y, static_cast<std::uint8_t>((x + y) % 3));
   EXPECT_EQ(testing::compareColours(codec.decode(codec.encode(picture)), picture), "");
 }
 
 TEST_P(SavedPicture, ImageMagickReadsTheSamePixels) {
   if (!testing::haveImageMagick()) GTEST_SKIP() << "/usr/bin/convert missing";
-  const Image picture = testing::randomPicture(37, 23, 99);
-  const auto seen = testing::decodeWithImageMagick(GetParam().codec().encode(picture),
-                                                   GetParam().extension);
-  ASSERT_TRUE(seen) << "ImageMagick refused our file";
-  EXPECT_EQ(testing::compareWithReference(picture, *seen), "");
+  const SaveFormat& format = GetParam();
+  for (const Image& picture :
+       {testing::randomPicture(37, 23, 99), testing::randomPicture(97, 61, 11)}) {
+    const auto seen = testing::decodeWithImageMagick(format.codec().encode(picture),
+                                                     format.extension, format.paletteTiles);
+    ASSERT_TRUE(seen) << "ImageMagick refused our file";
+    EXPECT_EQ(testing::compareWithReference(picture, *seen), "")
+        << picture.width() << "x" << picture.height();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SavedPicture, ::testing::ValuesIn(kSaveFormats), formatName);

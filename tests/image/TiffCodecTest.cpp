@@ -1,5 +1,5 @@
-// TIFF: every variant decodes to the pixels ImageMagick sees, our files are uncompressed RGB
-// that round-trip exactly and open elsewhere, damaged files are refused.
+// TIFF: every variant decodes to the pixels ImageMagick sees, our files are uncompressed RGB,
+// damaged files are refused. Round trips and ImageMagick reading our files: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,80 +10,33 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareWithReference;
 using testing::fixturePath;
 using testing::readBytes;
-using testing::readReferencePpm;
 
-enum class Kind { Palette, Grey, Truecolour };
+using testing::Kind;
+using testing::Variant;
 
-struct TiffFixture {
-  const char* name;
-  Kind kind;
-  int bitsPerPixel;
-  bool alpha;
-};
+class TiffFixture : public ::testing::TestWithParam<Variant> {};
 
-void PrintTo(const TiffFixture& f, std::ostream* os) { *os << f.name; }
-
-class TiffFixtureTest : public ::testing::TestWithParam<TiffFixture> {};
-
-TEST_P(TiffFixtureTest, DecodesLikeImageMagick) {
-  const TiffFixture& f = GetParam();
-  const std::string name = f.name;
-  const Image image = codecs::tiff().decode(readBytes(fixturePath("tiff", name + ".tif")));
-  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath("tiff", name + ".ppm"))), "");
-  EXPECT_EQ(image.hasPalette(), f.kind != Kind::Truecolour);
-  EXPECT_EQ(image.isGrayScale(), f.kind == Kind::Grey);
-  EXPECT_EQ(image.bitsPerPixel(), f.bitsPerPixel);
-  EXPECT_EQ(!image.alpha().empty(), f.alpha);
-  EXPECT_FALSE(image.transparentColour());
+TEST_P(TiffFixture, DecodesLikeImageMagick) {
+  testing::checkFixture(codecs::tiff(), "tiff", ".tif", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Variants, TiffFixtureTest,
-    ::testing::Values(TiffFixture{"rgb8-none", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-lzw", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-zip", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-packbits", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-jpeg", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-planar", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-tiles-lzw", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb8-tiles-planar", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgb16", Kind::Truecolour, 24, false},
-                      TiffFixture{"rgba8", Kind::Truecolour, 24, true},
-                      TiffFixture{"rgba16", Kind::Truecolour, 24, true},
-                      TiffFixture{"cmyk8", Kind::Truecolour, 24, false},
-                      TiffFixture{"palette1", Kind::Palette, 1, false},
-                      TiffFixture{"palette4", Kind::Palette, 4, false},
-                      TiffFixture{"palette8", Kind::Palette, 8, false},
-                      TiffFixture{"grey1", Kind::Grey, 8, false},
-                      TiffFixture{"grey1-white", Kind::Grey, 8, false},
-                      TiffFixture{"grey4", Kind::Grey, 8, false},
-                      TiffFixture{"grey8", Kind::Grey, 8, false},
-                      TiffFixture{"grey8-white", Kind::Grey, 8, false},
-                      TiffFixture{"grey16", Kind::Grey, 8, false}),
-    [](const auto& testCase) {
-      std::string name = testCase.param.name;
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
-
-class TiffRoundTripTest : public ::testing::TestWithParam<std::pair<std::uint32_t, std::uint32_t>> {
-};
-
-TEST_P(TiffRoundTripTest, GivesBackEveryColour) {
-  const auto [width, height] = GetParam();
-  const Image picture = testing::randomPicture(width, height, width * 1000 + height);
-  const Image back = codecs::tiff().decode(codecs::tiff().encode(picture));
-  EXPECT_EQ(testing::compareColours(back, picture), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, TiffRoundTripTest,
-                         ::testing::Values(std::pair{1u, 1u}, std::pair{17u, 15u},
-                                           std::pair{18u, 16u}, std::pair{97u, 61u},
-                                           std::pair{3000u, 40u}));
+    Variants, TiffFixture,
+    ::testing::Values(
+        Variant{"rgb8-none", Kind::Truecolour, 24}, Variant{"rgb8-lzw", Kind::Truecolour, 24},
+        Variant{"rgb8-zip", Kind::Truecolour, 24}, Variant{"rgb8-packbits", Kind::Truecolour, 24},
+        Variant{"rgb8-jpeg", Kind::Truecolour, 24}, Variant{"rgb8-planar", Kind::Truecolour, 24},
+        Variant{"rgb8-tiles-lzw", Kind::Truecolour, 24},
+        Variant{"rgb8-tiles-planar", Kind::Truecolour, 24}, Variant{"rgb16", Kind::Truecolour, 24},
+        Variant{"rgba8", Kind::Alpha, 24}, Variant{"rgba16", Kind::Alpha, 24},
+        Variant{"cmyk8", Kind::Truecolour, 24}, Variant{"palette1", Kind::Palette, 1},
+        Variant{"palette4", Kind::Palette, 4}, Variant{"palette8", Kind::Palette, 8},
+        Variant{"grey1", Kind::Grey, 8}, Variant{"grey1-white", Kind::Grey, 8},
+        Variant{"grey4", Kind::Grey, 8}, Variant{"grey8", Kind::Grey, 8},
+        Variant{"grey8-white", Kind::Grey, 8}, Variant{"grey16", Kind::Grey, 8}),
+    [](const auto& p) { return testing::testNameOf(p.param.file); });
 
 TEST(TiffCodec, SavesUncompressedRgbWithAlphaAsExtraSample) {
   Image picture = testing::randomPicture(7, 5, 3);
@@ -102,13 +55,9 @@ TEST(TiffCodec, SavesUncompressedRgbWithAlphaAsExtraSample) {
   EXPECT_EQ(testing::compareColours(promoted, palette), "");
 }
 
-TEST(TiffCodec, SavedFileIsUncompressedAndDecodesIdenticallyInImageMagick) {
-  if (!testing::haveImageMagick()) GTEST_SKIP() << "no /usr/bin/convert";
+TEST(TiffCodec, SavedFileIsUncompressed) {
   const Image picture = testing::randomPicture(97, 61, 11);
   const auto bytes = codecs::tiff().encode(picture);
-  const auto reference = testing::decodeWithImageMagick(bytes, "tif");
-  ASSERT_TRUE(reference);
-  EXPECT_EQ(compareWithReference(picture, *reference), "");
   // Uncompressed 8-bit RGB: the pixel bytes appear verbatim, top row first.
   const auto top = picture.row(picture.height() - 1);
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), top.begin(), top.end()), bytes.end());
@@ -150,12 +99,7 @@ TEST(TiffCodec, RefusesAbsurdDimensions) {
   entry(262, 3, 2);        // RGB
   entry(273, 4, 8);        // strip offset
   bytes.insert(bytes.end(), {0, 0, 0, 0});
-  try {
-    codecs::tiff().decode(bytes);
-    FAIL() << "decoded";
-  } catch (const CodecError& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  testing::expectRefusal(codecs::tiff(), bytes, "too large");
 }
 
 TEST(TiffCodec, SniffsBothByteOrders) {
