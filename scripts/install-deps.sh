@@ -6,6 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev python3
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
+  libdeflate-dev libsodium-dev ccache
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2  # faces with the metrics the windows were laid out for
@@ -13,6 +14,8 @@ BUILD_PACKAGES=(
 # Tools the test suite uses to make and cross-check fixtures, and to drive the windows.
 TEST_PACKAGES=(
   imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth xdg-utils
+  python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
+  help2man man-db bash-completion desktop-file-utils appstream dpkg-dev file
 )
 
 # Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.
