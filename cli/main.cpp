@@ -106,6 +106,7 @@ int info(const std::string& path) {
 int main(int argc, char** argv) {
   CLI::App app{"Velmoor hides a file inside a picture, with another picture as the key."};
   app.set_version_flag("--version", "2.0.0.1");
+  app.set_help_all_flag("--help-all", "Print the help of every command");
   app.require_subcommand(1);
 
   std::string carrierPath, keyPath, messagePath, outputPath, picturePath;

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build folder, checks its control data and contents,
+# and runs the programs from an unpacked copy (no installation on this machine).
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/velmoor_*.deb)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libpng16-16 libjpeg62-turbo libtiff6 libgif7 libopenjp2-7; do
+  [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Version)" = 2.0.0.1 ] || fail "version is $(dpkg-deb -f "$deb" Version)"
+
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/velmoor ./usr/share/man/man1/velmoor.1.gz \
+            ./usr/share/bash-completion/completions/velmoor; do
+  grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+[ "$("$work/root/usr/bin/velmoor" --version)" = 2.0.0.1 ] || fail "unpacked velmoor --version"
+if [ -x "$work/root/usr/bin/velmoor-gui" ]; then
+  QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/velmoor-gui" --version | grep -q 2.0.0.1 ||
+    fail "unpacked velmoor-gui --version"
+fi
+echo "package ok: $(basename "$deb")"
