@@ -3,31 +3,11 @@
 #include <sodium.h>
 
 #include "carrier/CarrierLayout.h"
-#include "keying/Sodium.h"
+#include "keying/Blake2b.h"
 
 namespace velmoor::carrier {
 
 namespace {
-
-class KeyedBlake2b {
- public:
-  KeyedBlake2b(const keying::SealKey& key, std::size_t digestLength, std::string_view domain)
-      : digestLength_(digestLength) {
-    keying::requireSodium();
-    crypto_generichash_init(&state_, key.bytes.data(), key.bytes.size(), digestLength);
-    add(std::span(reinterpret_cast<const std::uint8_t*>(domain.data()), domain.size()));
-  }
-  void add(std::span<const std::uint8_t> bytes) {
-    crypto_generichash_update(&state_, bytes.data(), bytes.size());
-  }
-  void finishInto(std::span<std::uint8_t> out) {
-    crypto_generichash_final(&state_, out.data(), digestLength_);
-  }
-
- private:
-  crypto_generichash_state state_{};
-  std::size_t digestLength_;
-};
 
 std::uint64_t sealFirstByte(const image::Image& carrier) {
   return 3 * (usableGroupCount(carrier.width(), carrier.height()) - kSealGroups);
@@ -49,16 +29,16 @@ Seal makeSeal(const keying::SealKey& key, const StoredRecord& record) {
   const std::span<std::uint8_t> marker = std::span(seal).first<kSealMarkerLength>();
   const std::span<std::uint8_t> tag = std::span(seal).last<kSealTagLength>();
 
-  KeyedBlake2b(key, kSealMarkerLength, kSealMarkerDomain).finishInto(marker);
+  keying::Blake2b markerHash(kSealMarkerLength, key.bytes);
+  markerHash.add(kSealMarkerDomain);
+  markerHash.finish(marker);
 
-  KeyedBlake2b tagHash(key, kSealTagLength, kSealTagDomain);
-  std::array<std::uint8_t, 8> length;
-  for (std::size_t i = 0; i < length.size(); ++i)
-    length[i] = static_cast<std::uint8_t>(record.length() >> (8 * i));
-  tagHash.add(length);
+  keying::Blake2b tagHash(kSealTagLength, key.bytes);
+  tagHash.add(kSealTagDomain);
+  tagHash.addLittleEndian(record.length(), 8);
   tagHash.add(record.head);
   tagHash.add(record.body);
-  tagHash.finishInto(tag);
+  tagHash.finish(tag);
   return seal;
 }
 
@@ -78,10 +58,9 @@ SealVerdict checkSeal(const image::Image& carrier, const keying::SealKey& key,
   if (sodium_memcmp(stored.data(), expected.data(), kSealMarkerLength) != 0)
     return SealVerdict::Absent;
   static_assert(kSealTagLength == crypto_verify_16_BYTES);
-  return crypto_verify_16(stored.data() + kSealMarkerLength, expected.data() + kSealMarkerLength) ==
-                 0
-             ? SealVerdict::Verified
-             : SealVerdict::Broken;
+  const bool tagRight =
+      crypto_verify_16(stored.data() + kSealMarkerLength, expected.data() + kSealMarkerLength) == 0;
+  return tagRight ? SealVerdict::Verified : SealVerdict::Broken;
 }
 
 }  // namespace velmoor::carrier
