@@ -233,6 +233,7 @@ TEST(Seal, AnyFlippedLengthBitIsRefusedOnTheWayOut) {
       ++broken;
     }
   EXPECT_EQ(refusedByLength + broken, 32);
+  EXPECT_GT(broken, 0);  // lengths the length check lets through are there, and caught
 }
 
 // A second, plain implementation of hiding writes the seal from the README's description; this
@@ -259,11 +260,10 @@ TEST(Seal, MatchesThePlainReferenceImplementation) {
     std::vector<std::uint8_t> message(c.message);
     std::iota(message.begin(), message.end(), std::uint8_t{7});
     testing::writeBytes(folder / "message.bin", message);
-    const std::string command =
-        std::string(VELMOOR_PYTHON) + " " + VELMOOR_SOURCE_DIR +
-        "/tests/reference/reference_hide.py --seal " + (folder / "carrier.ppm").string() + " " +
-        (folder / "key.ppm").string() + " " + (folder / "message.bin").string() + " " +
-        (folder / "hidden.ppm").string();
+    std::string command = std::string("'") + VELMOOR_PYTHON + "' '" + VELMOOR_SOURCE_DIR +
+                          "/tests/reference/reference_hide.py' --seal";
+    for (const char* name : {"carrier.ppm", "key.ppm", "message.bin", "hidden.ppm"})
+      command += " '" + (folder / name).string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto hidden = image::loadImage(folder / "hidden.ppm", image::FormatCode::Pnm).image;
     ASSERT_TRUE(hidden);
