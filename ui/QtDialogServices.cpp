@@ -19,12 +19,14 @@ QString fromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Why xdg-open ending with `code` showed nothing, in its own words where it gave some.
+// Why xdg-open, ending with `code`, showed nothing: its own words on it where it gave some,
+// without the trail of browsers it tried.
 QString viewerFailure(int code, const QByteArray& said) {
-  const QString words = QString::fromLocal8Bit(said).trimmed();
-  if (words.isEmpty())
-    return QStringLiteral("No web browser could show it (xdg-open ended with code %1).").arg(code);
-  return QStringLiteral("No web browser could show it:\n") + words;
+  QString words;
+  for (const QString& line : QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts))
+    if (line.startsWith(QStringLiteral("xdg-open:"))) words = line.trimmed();
+  if (words.isEmpty()) words = QStringLiteral("xdg-open ended with code %1.").arg(code);
+  return QStringLiteral("No web browser could show it.\n") + words;
 }
 
 }  // namespace

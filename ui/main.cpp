@@ -31,24 +31,33 @@ void describeTheCommandLine(QCommandLineParser& parser) {
 
 // --help and --version are answered on the terminal, without a display.
 bool answersOnTheTerminal(int argc, char** argv) {
-  const char* const options[] = {"-h", "--help", "--help-all", "-v", "--version"};
+  const char* const options[] = {"-h", "--help", "-v", "--version"};
   return std::any_of(argv + 1, argv + argc, [&](const char* argument) {
     return std::any_of(std::begin(options), std::end(options),
                        [&](const char* option) { return qstrcmp(argument, option) == 0; });
   });
 }
 
+// The answer to --help or --version; other arguments beside them do not matter.
+int answerOnTheTerminal(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  nameTheApplication();
+  QCommandLineParser parser;
+  describeTheCommandLine(parser);
+  parser.parse(QCoreApplication::arguments());
+  QTextStream out(stdout);
+  if (parser.isSet(QStringLiteral("version")))
+    out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+        << '\n';
+  else
+    out << parser.helpText();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answersOnTheTerminal(argc, argv)) {
-    QCoreApplication app(argc, argv);
-    nameTheApplication();
-    QCommandLineParser parser;
-    describeTheCommandLine(parser);
-    parser.process(app);  // prints the answer and ends the program
-    return 0;
-  }
+  if (answersOnTheTerminal(argc, argv)) return answerOnTheTerminal(argc, argv);
 
   QApplication app(argc, argv);
   nameTheApplication();

@@ -148,10 +148,14 @@ class QtServicesTest : public QObject {
     QTest::addColumn<QString>("viewer");
     QTest::addColumn<QString>("reason");
     QTest::newRow("shown") << "exit 0" << QString();
-    QTest::newRow("no browser") << "echo 'xdg-open: no method available' >&2; exit 3"
-                                << "No web browser could show it:\nxdg-open: no method available";
-    QTest::newRow("silent failure") << "exit 4"
-                                    << "No web browser could show it (xdg-open ended with code 4).";
+    QTest::newRow("no browser")
+        << "echo '/usr/bin/xdg-open: 882: lynx: not found' >&2\n"
+           "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+           "echo '/usr/bin/xdg-open: 811: x-terminal-emulator: not found' >&2; exit 4"
+        << "No web browser could show it.\nxdg-open: no method available for opening "
+           "'/some/folder/Velmoor_Help_2_1_Demo.html'";
+    QTest::newRow("silent failure") << "exit 3"
+                                    << "No web browser could show it.\nxdg-open ended with code 3.";
   }
   void documentsGoToTheDesktopsViewer() {
     QFETCH(QString, viewer);

@@ -35,7 +35,7 @@ check("${rc}" "the installed tree is not complete:\n${said}")
 if(APPSTREAMCLI)
   execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net --pedantic "${moved}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
-  if(NOT said MATCHES "^✔ Validation was successful\.\n$")
+  if(NOT said MATCHES "^✔ Validation was successful\\.\n$")
     check(1 "appstreamcli validate-tree:\n${said}")
   endif()
 endif()

@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   const velmoor::ui::DataFiles data({velmoor::ui::DataFiles::builtIn()});
   const auto pictures = velmoor::ui::StartupPictures::load(data);
-  // The path boxes show where the files lie: somewhere any user might keep them.
+  // The path boxes show the end of where the files lie: a folder any user might have. The
+  // temporary folder in front of it is always too long to be shown.
   velmoor::testing::TempFolder temporary;
-  const std::filesystem::path folder = temporary / "Pictures";
-  std::filesystem::create_directory(folder);
+  const std::filesystem::path folder = temporary / "home/user/Pictures";
+  std::filesystem::create_directories(folder);
   for (const char* name : {"carrier.jpg", "key.jpg", "message.txt"})
     std::filesystem::copy_file(std::filesystem::path(VELMOOR_SOURCE_DIR) / "examples" / name,
                                folder / name);
