@@ -3,9 +3,11 @@
 // and by the command line alike.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
@@ -41,7 +43,19 @@ class ExtractSession {
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
 
  private:
+  // The deciphered head of a record that may be extracted.
+  struct RecordHead {
+    std::string extension;
+    std::int32_t length = 0;
+  };
+
+  // Reads the head and, when it can be used, writes the body to the file the user chooses.
   bool ExtractToFile();
+  // Reads and deciphers the head piece by piece; nothing (after its notice) when the signature
+  // does not match or the head cannot be used.
+  std::optional<RecordHead> readRecordHead();
+  // Asks for the file's name, then reads, deciphers and writes the body.
+  bool writeRecordBody(const RecordHead& head);
   void notice(std::string_view text);
 
   ExtractView& view_;
