@@ -11,10 +11,7 @@ void EncipherUnit(std::span<const std::uint8_t> u, std::span<std::uint8_t> o,
                   keying::KeyMaterial& key) {
   const int n = static_cast<int>(u.size());
   assert(n >= 1 && n <= 256 && o.size() == u.size());
-  Permutation256 substitution;
-  BuildKeyPermutation(key.KeyTable1, key.KeyTable2, substitution, key);
-  std::array<std::int32_t, 256> transposition;
-  BuildKeyPermutation(key.KeyTable2, key.KeyTable3, transposition, n, key);
+  const auto [substitution, transposition] = buildUnitPermutations(n, key);
 
   std::array<std::uint8_t, 256> moved;
   for (int k = 0; k < n; ++k)
