@@ -70,10 +70,7 @@ Outcome ExtractSession::loadStegImage() {
 }
 
 Outcome ExtractSession::loadKeyImage() {
-  const KeyPictureStep step{text::kSelectKeyPromptExtract, true,
-                            [this](const image::Image& p) { return view_.drawKey(p); },
-                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
-  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPromptExtract, true}, key_, keyImage_, keyReady_);
 }
 
 Outcome ExtractSession::extractMessageFile() {

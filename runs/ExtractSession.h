@@ -11,18 +11,16 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
-#include "runs/Interaction.h"
+#include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
 
 // What the extract dialog shows besides messages and the status line. Defaults show nothing.
-class ExtractView : public Interaction {
+class ExtractView : public KeyPictureView {
  public:
   virtual bool drawCarrier(const image::Image&) { return true; }
-  virtual bool drawKey(const image::Image&) { return true; }
   virtual void showCarrierCaption() {}
   virtual void showCarrierPath(const std::filesystem::path&) {}
-  virtual void showKeyPath(const std::filesystem::path&) {}
   virtual void showExtractedPath(const std::filesystem::path&) {}
 };
 

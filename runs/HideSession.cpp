@@ -75,10 +75,7 @@ Outcome HideSession::loadOriginalImage() {
 }
 
 Outcome HideSession::loadKeyImage() {
-  const KeyPictureStep step{text::kSelectKeyPrompt, false,
-                            [this](const image::Image& p) { return view_.drawKey(p); },
-                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
-  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPrompt, false}, key_, keyImage_, keyReady_);
 }
 
 std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(

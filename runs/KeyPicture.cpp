@@ -34,7 +34,7 @@ KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMater
   return judgement;
 }
 
-Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyMaterial& key,
+Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
                        std::shared_ptr<const image::Image>& keyImage, bool& keyReady) {
   ui.setStatus(step.prompt);
   const auto path =
@@ -48,8 +48,8 @@ Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyM
   const KeyJudgement judgement = judgeKeyPicture(*path, key, [&](const auto& picture) {
     if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
     keyImage = picture;
-    if (step.draw && !step.draw(*picture)) return false;
-    if (step.showPath) step.showPath(*path);
+    if (!ui.drawKey(*picture)) return false;
+    ui.showKeyPath(*path);
     return true;
   });
   if (!judgement.picture) {

@@ -40,18 +40,24 @@ using KeyPictureLoaded = std::function<bool(const std::shared_ptr<const image::I
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
                              const KeyPictureLoaded& loaded = {});
 
+// What both dialogs show of a key picture. Defaults show nothing.
+class KeyPictureView : public Interaction {
+ public:
+  // Immediate draw into the key panel; false when the picture cannot be drawn.
+  virtual bool drawKey(const image::Image&) { return true; }
+  // Caption and path box of the key picture.
+  virtual void showKeyPath(const std::filesystem::path&) {}
+};
+
 // What differs between the hide and the extract dialog when a key picture is loaded.
 struct KeyPictureStep {
   std::string_view prompt;
   bool welcomeRightAfterLoad = false;
-  // Immediate draw of the key panel; false when it cannot be drawn.
-  std::function<bool(const image::Image&)> draw;
-  std::function<void(const std::filesystem::path&)> showPath;
 };
 
 // Asks for a key picture, loads it and derives the key material from it. `keyImage` is the
 // key slot, `keyReady` the dialog's flag; both change as the dialogs describe.
-Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyMaterial& key,
+Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
                        std::shared_ptr<const image::Image>& keyImage, bool& keyReady);
 
 }  // namespace velmoor::runs
