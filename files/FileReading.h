@@ -1,4 +1,5 @@
-// Reading files that are not pictures' pixels: a whole file, or only its first bytes.
+// Reading files, pictures' and messages' alike: a whole file, or only its first bytes, with the
+// reason when that cannot be done.
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,7 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts);
 struct KeyJudgement {
   std::shared_ptr<const image::Image> picture;  // as loaded and promoted; empty when unreadable
   std::string loadError;                        // the decoder's reason when it is unreadable
-  std::string_view refusal;                     // the user's message; empty when accepted
+  std::string_view refusal;                     // the user's message when it is refused
   bool stopped = false;  // the caller stopped it before the key material was derived
 
   bool accepted() const { return picture && !stopped && refusal.empty(); }
