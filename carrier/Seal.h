@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
 #include "image/Image.h"
 #include "keying/SealKey.h"
 
@@ -23,7 +23,8 @@ inline constexpr std::size_t kSealTagLength = 16;
 inline constexpr std::size_t kSealLength = kSealMarkerLength + kSealTagLength;
 inline constexpr std::uint64_t kSealGroups = kSealLength / 3;
 // The enciphered head before the clear marker byte, which no reader looks at and the seal skips.
-inline constexpr std::size_t kSealedHeadLength = kRecordHeadLength - 1;
+inline constexpr std::size_t kSealedHeadLength = kMarkerOffset;
+static_assert(kMarkerOffset + 1 == kRecordHeadLength);
 
 // The record as it lies in the pixels, less its clear marker byte: ciphertext bytes 0..13 and
 // the body, bytes 15 .. L-1.

@@ -59,19 +59,14 @@ int extract(const std::string& picturePath, const std::string& keyPath,
 
 // Says whether a picture is accepted as a key, never anything derived from it.
 int keyCheck(const std::string& keyPath) {
-  auto picture =
-      runs::loadChosenPicture(keyPath, runs::loadFormatForExtension(runs::fileExtension(keyPath)));
-  if (!picture) {
-    std::cerr << keyPath << ": " << image::loadImage(keyPath, image::FormatCode::Unknown).error
-              << '\n';
+  keying::KeyMaterial key;
+  const runs::KeyJudgement judgement = runs::judgeKeyPicture(keyPath, key);
+  if (!judgement.picture) {
+    std::cerr << keyPath << ": " << judgement.loadError << '\n';
     return kFailure;
   }
-  if (!picture->isGrayScale()) picture->promoteToTruecolour();
-  keying::KeyMaterial key;
-  const auto verdicts = key.DeriveKeyMaterial(std::make_shared<const image::Image>(*picture));
-  const std::string_view refusal = runs::keyRefusal(verdicts);
-  if (!refusal.empty()) {
-    std::cerr << keyPath << " is refused as a key picture:" << refusal << '\n';
+  if (!judgement.accepted()) {
+    std::cerr << keyPath << " is refused as a key picture:" << judgement.refusal << '\n';
     return kFailure;
   }
   std::cout << keyPath << " is accepted as a key picture\n";

@@ -3,8 +3,9 @@
 #include <array>
 #include <new>
 
+#include "files/AtomicFileWriter.h"
+#include "files/FileReading.h"
 #include "image/Codec.h"
-#include "image/Files.h"
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image {
@@ -71,7 +72,7 @@ LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code) {
 
 LoadResult loadImage(const std::filesystem::path& path, FormatCode code) {
   std::string error;
-  const auto bytes = readWholeFile(path, kMaxFileBytes, error);
+  const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
   if (!bytes) return {std::nullopt, error};
   return decodeImage(*bytes, code);
 }
@@ -98,7 +99,7 @@ std::optional<std::string> saveImage(const Image& image, const std::filesystem::
                                      FormatCode code) {
   EncodeResult encoded = encodeImage(image, code);
   if (!encoded.error.empty()) return encoded.error;
-  return writeFileAtomically(path, encoded.bytes);
+  return files::writeFileAtomically(path, encoded.bytes);
 }
 
 }  // namespace velmoor::image

@@ -5,13 +5,27 @@
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
-#include "image/Files.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
+#include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
+
+namespace {
+
+// Reads one head group out of the carrier and deciphers it as one unit.
+void readHeadGroup(const image::Image& picture, keying::KeyMaterial& key, carrier::ByteRange group,
+                   std::span<std::uint8_t> plain) {
+  std::array<std::uint8_t, carrier::kRecordHeadLength> ciphertext;
+  const auto unit = std::span(ciphertext).first(group.count);
+  carrier::ReadCarrierBytes(picture, static_cast<std::uint32_t>(group.first), unit);
+  cipher::DecipherUnit(unit, plain, key);
+}
+
+}  // namespace
 
 bool isSafeExtension(std::string_view extension) {
   for (const char c : extension) {
@@ -34,7 +48,7 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)));
+  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path))).image;
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
@@ -56,10 +70,7 @@ Outcome ExtractSession::loadStegImage() {
 }
 
 Outcome ExtractSession::loadKeyImage() {
-  const KeyPictureStep step{text::kSelectKeyPromptExtract, true,
-                            [this](const image::Image& p) { return view_.drawKey(p); },
-                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
-  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPromptExtract, true}, key_, keyImage_, keyReady_);
 }
 
 Outcome ExtractSession::extractMessageFile() {
@@ -76,7 +87,7 @@ Outcome ExtractSession::extractMessageFile() {
     keyReady_ = false;
     return Outcome::Refused;
   }
-  view_.setStatus(text::kExtractingPrompt);
+  beginLongStep(view_, LongStep::Extracting);
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
     showBox(view_, std::string(text::kExtracted) + extractedPath_.string(), false);
@@ -90,54 +101,56 @@ Outcome ExtractSession::extractMessageFile() {
 }
 
 bool ExtractSession::ExtractToFile() {
-  // The head is read and deciphered piece by piece: the signature decides whether anything
-  // else happens at all.
-  std::array<std::uint8_t, 6> cipher6, signature;
-  carrier::ReadCarrierBytes(*carrier_, 0, cipher6);
-  cipher::DecipherUnit(cipher6, signature, key_);
+  const std::optional<RecordHead> head = readRecordHead();
+  return head && writeRecordBody(*head);
+}
+
+std::optional<ExtractSession::RecordHead> ExtractSession::readRecordHead() {
+  // The signature decides whether anything else happens at all.
+  std::array<std::uint8_t, carrier::kSignatureBytes.count> signature;
+  readHeadGroup(*carrier_, key_, carrier::kSignatureBytes, signature);
   if (!carrier::CheckSignature(signature)) {
     notice(text::kNoMessageOrWrongKey);
-    return false;
+    return std::nullopt;
   }
-  std::array<std::uint8_t, 4> cipher4, extensionGroup, lengthGroup;
-  carrier::ReadCarrierBytes(*carrier_, 6, cipher4);
-  cipher::DecipherUnit(cipher4, extensionGroup, key_);
-  carrier::ReadCarrierBytes(*carrier_, 10, cipher4);
-  cipher::DecipherUnit(cipher4, lengthGroup, key_);
-  const std::string extension = carrier::extensionFromHead(extensionGroup);
-  const std::int32_t length = carrier::lengthFromHead(lengthGroup);
+  std::array<std::uint8_t, carrier::kExtensionBytes.count> extension;
+  readHeadGroup(*carrier_, key_, carrier::kExtensionBytes, extension);
+  std::array<std::uint8_t, carrier::kLengthBytes.count> length;
+  readHeadGroup(*carrier_, key_, carrier::kLengthBytes, length);
+  RecordHead head{carrier::extensionFromHead(extension), carrier::lengthFromHead(length)};
 
   // A head that passed the signature can still be unusable; refuse before asking anything.
-  if (!isSafeExtension(extension)) {
+  if (!isSafeExtension(head.extension)) {
     notice(text::kUnsafeExtension);
-    return false;
+    return std::nullopt;
   }
-  if (length < 0 || length >= carrier::ComputeCapacity(carrier_->width(), carrier_->height())) {
+  if (head.length < 0 ||
+      head.length >= carrier::ComputeCapacity(carrier_->width(), carrier_->height())) {
     notice(text::kLengthDoesNotFit);
-    return false;
+    return std::nullopt;
   }
+  return head;
+}
 
+bool ExtractSession::writeRecordBody(const RecordHead& head) {
   const auto chosen = view_.chooseFile(
       {FilePurpose::SaveExtracted, true, " Save The Extracted File At ", kExtractedFilter, "", ""});
   if (!chosen) return false;
-  extractedPath_ = chosen->string() + "." + extension;
-  if (std::filesystem::exists(extractedPath_) && !view_.mayReplace(extractedPath_)) {
-    notice(text::kProblemWriting);
-    return false;
-  }
-  image::AtomicFileWriter writer(extractedPath_);
+  extractedPath_ = chosen->string() + "." + head.extension;
+  OutputFile writer(view_, extractedPath_);
   if (!writer.open()) {
     notice(text::kProblemWriting);
     return false;
   }
   std::vector<std::uint8_t> body;
   try {
-    body.resize(static_cast<std::size_t>(length));
+    body.resize(static_cast<std::size_t>(head.length));
   } catch (const std::bad_alloc&) {
     notice(text::kMemoryError);
     return false;
   }
-  carrier::ReadCarrierBytes(*carrier_, static_cast<std::uint32_t>(cipher::kHeadLength), body);
+  carrier::ReadCarrierBytes(*carrier_, static_cast<std::uint32_t>(carrier::kRecordHeadLength),
+                            body);
   bool written = true;
   cipher::DecipherBody(body, key_, [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);

@@ -3,24 +3,24 @@
 // and by the command line alike.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
-#include "runs/Interaction.h"
+#include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
 
 // What the extract dialog shows besides messages and the status line. Defaults show nothing.
-class ExtractView : public Interaction {
+class ExtractView : public KeyPictureView {
  public:
   virtual bool drawCarrier(const image::Image&) { return true; }
-  virtual bool drawKey(const image::Image&) { return true; }
   virtual void showCarrierCaption() {}
   virtual void showCarrierPath(const std::filesystem::path&) {}
-  virtual void showKeyPath(const std::filesystem::path&) {}
   virtual void showExtractedPath(const std::filesystem::path&) {}
 };
 
@@ -41,7 +41,19 @@ class ExtractSession {
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
 
  private:
+  // The deciphered head of a record that may be extracted.
+  struct RecordHead {
+    std::string extension;
+    std::int32_t length = 0;
+  };
+
+  // Reads the head and, when it can be used, writes the body to the file the user chooses.
   bool ExtractToFile();
+  // Reads and deciphers the head piece by piece; nothing (after its notice) when the signature
+  // does not match or the head cannot be used.
+  std::optional<RecordHead> readRecordHead();
+  // Asks for the file's name, then reads, deciphers and writes the body.
+  bool writeRecordBody(const RecordHead& head);
   void notice(std::string_view text);
 
   ExtractView& view_;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "carrier/CarrierLayout.h"
+#include "carrier/PayloadRecord.h"
 #include "carrier/Seal.h"
 #include "cipher/Cipher.h"
 #include "image/ImageFile.h"
@@ -201,7 +202,7 @@ TEST(Seal, AnyFlippedLengthBitIsRefusedOnTheWayOut) {
   const keying::SealKey seal = keying::deriveSealKey(*keyPicture);
   std::vector<std::uint8_t> message(300);
   std::iota(message.begin(), message.end(), std::uint8_t{0});
-  const auto record = BuildPayloadRecord("txt", message);
+  const auto record = buildPayloadRecord("txt", message);
   std::vector<std::uint8_t> stored(record.size());
   key.RebuildKeyMaterial();
   cipher::EncipherRecord(record, stored, key);

@@ -90,5 +90,23 @@ TEST_F(Command, ReportsPicturesKeysAndUsage) {
   EXPECT_EQ(velmoor("frobnicate").exitCode, 2);
 }
 
+TEST_F(Command, KeyCheckSaysWhyAPictureCannotBeRead) {
+  // The name chooses the decoder: a JPEG named .png is read as PNG, and that decoder's reason is
+  // what the user needs to see.
+  std::filesystem::copy_file(std::string(VELMOOR_FIXTURES) + "/jpeg/colour.jpg",
+                             folder / "photo.png");
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {{"photo.png", "PNG"}, {"missing.png", "No such file or directory"}};
+  for (const auto& c : cases) {
+    const CommandRun run = velmoor("key-check " + at(c.name));
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    const std::string prefix = (folder / c.name).string() + ": ";
+    ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(c.reason, prefix.size()), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace velmoor::testing
