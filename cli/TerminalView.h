@@ -29,6 +29,8 @@ class TerminalView final : public View {
     (message.failure ? std::cerr : std::cout) << message.text << '\n';
   }
 
+  void note(std::string_view text) override { std::cout << text << '\n'; }
+
   // The status line itself means nothing here.
   void setStatus(std::string_view) override {}
 

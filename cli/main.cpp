@@ -17,6 +17,8 @@ using namespace velmoor;
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
+// Written with --ignore-seal although the seal says the file was damaged or altered.
+constexpr int kWrittenDespiteBrokenSeal = 3;
 
 int exitCode(runs::Outcome outcome) { return outcome == runs::Outcome::Done ? 0 : kFailure; }
 
@@ -44,7 +46,7 @@ int hide(const std::string& carrierPath, const std::string& keyPath, const std::
 }
 
 int extract(const std::string& picturePath, const std::string& keyPath,
-            const std::string& outputPath, bool force) {
+            const std::string& outputPath, bool force, bool ignoreSeal) {
   using runs::FilePurpose;
   cli::TerminalView<runs::ExtractView> view({{FilePurpose::StegImage, picturePath},
                                              {FilePurpose::KeyImage, keyPath},
@@ -52,9 +54,13 @@ int extract(const std::string& picturePath, const std::string& keyPath,
                                             force);
   keying::KeyMaterial key;
   runs::ExtractSession session(view, key);
-  return exitCode(inOrder([&] { return session.loadStegImage(); },
-                          [&] { return session.loadKeyImage(); },
-                          [&] { return session.extractMessageFile(); }));
+  session.ignoreBrokenSeal(ignoreSeal);
+  const int code = exitCode(inOrder([&] { return session.loadStegImage(); },
+                                    [&] { return session.loadKeyImage(); },
+                                    [&] { return session.extractMessageFile(); }));
+  if (code == 0 && session.sealVerdict() == carrier::SealVerdict::Broken)
+    return kWrittenDespiteBrokenSeal;
+  return code;
 }
 
 // Says whether a picture is accepted as a key, never anything derived from it.
@@ -125,6 +131,10 @@ int main(int argc, char** argv) {
                    "Name to write; the hidden file's extension is appended")
       ->required();
   extractCommand->add_flag("-f,--force", force, "Replace an existing output");
+  bool ignoreSeal = false;
+  extractCommand->add_flag("--ignore-seal", ignoreSeal,
+                           "Write the file even when its seal says it was damaged or altered "
+                           "(exit status 3)");
 
   auto* keyCheckCommand = app.add_subcommand("key-check", "Say whether a picture serves as key");
   keyCheckCommand->add_option("KEY", keyPath, "Key picture")->required();
@@ -142,7 +152,7 @@ int main(int argc, char** argv) {
   }
 
   if (*hideCommand) return hide(carrierPath, keyPath, messagePath, outputPath, force);
-  if (*extractCommand) return extract(picturePath, keyPath, outputPath, force);
+  if (*extractCommand) return extract(picturePath, keyPath, outputPath, force, ignoreSeal);
   if (*keyCheckCommand) return keyCheck(keyPath);
   return info(picturePath);
 }

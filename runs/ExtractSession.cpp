@@ -1,7 +1,6 @@
 #include "runs/ExtractSession.h"
 
-#include <array>
-#include <new>
+#include "keying/SealKey.h"
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
@@ -13,27 +12,6 @@
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
-
-namespace {
-
-// Reads one head group out of the carrier and deciphers it as one unit.
-void readHeadGroup(const image::Image& picture, keying::KeyMaterial& key, carrier::ByteRange group,
-                   std::span<std::uint8_t> plain) {
-  std::array<std::uint8_t, carrier::kRecordHeadLength> ciphertext;
-  const auto unit = std::span(ciphertext).first(group.count);
-  carrier::ReadCarrierBytes(picture, static_cast<std::uint32_t>(group.first), unit);
-  cipher::DecipherUnit(unit, plain, key);
-}
-
-}  // namespace
-
-bool isSafeExtension(std::string_view extension) {
-  for (const char c : extension) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
 
 void ExtractSession::notice(std::string_view text) {
   view_.showMessage({MessageStyle::PlainNotice, std::string(text), true});
@@ -101,58 +79,61 @@ Outcome ExtractSession::extractMessageFile() {
 }
 
 bool ExtractSession::ExtractToFile() {
-  const std::optional<RecordHead> head = readRecordHead();
-  return head && writeRecordBody(*head);
+  sealVerdict_.reset();
+  const std::optional<HiddenRecord> record = readRecord();
+  return record && sealAllowsWriting(record->seal) && writeRecordBody(*record);
 }
 
-std::optional<ExtractSession::RecordHead> ExtractSession::readRecordHead() {
-  // The signature decides whether anything else happens at all.
-  std::array<std::uint8_t, carrier::kSignatureBytes.count> signature;
-  readHeadGroup(*carrier_, key_, carrier::kSignatureBytes, signature);
-  if (!carrier::CheckSignature(signature)) {
-    notice(text::kNoMessageOrWrongKey);
-    return std::nullopt;
+std::optional<HiddenRecord> ExtractSession::readRecord() {
+  auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keyImage_));
+  if (auto* record = std::get_if<HiddenRecord>(&read)) {
+    sealVerdict_ = record->seal;
+    return std::move(*record);
   }
-  std::array<std::uint8_t, carrier::kExtensionBytes.count> extension;
-  readHeadGroup(*carrier_, key_, carrier::kExtensionBytes, extension);
-  std::array<std::uint8_t, carrier::kLengthBytes.count> length;
-  readHeadGroup(*carrier_, key_, carrier::kLengthBytes, length);
-  RecordHead head{carrier::extensionFromHead(extension), carrier::lengthFromHead(length)};
-
-  // A head that passed the signature can still be unusable; refuse before asking anything.
-  if (!isSafeExtension(head.extension)) {
-    notice(text::kUnsafeExtension);
-    return std::nullopt;
+  switch (std::get<HiddenRecordProblem>(read)) {
+    case HiddenRecordProblem::NoRecordForThisKey:
+      notice(text::kNoMessageOrWrongKey);
+      break;
+    case HiddenRecordProblem::UnsafeExtension:
+      notice(text::kUnsafeExtension);
+      break;
+    case HiddenRecordProblem::LengthDoesNotFit:
+      notice(text::kLengthDoesNotFit);
+      break;
+    case HiddenRecordProblem::NoMemory:
+      notice(text::kMemoryError);
+      break;
   }
-  if (head.length < 0 ||
-      head.length >= carrier::ComputeCapacity(carrier_->width(), carrier_->height())) {
-    notice(text::kLengthDoesNotFit);
-    return std::nullopt;
-  }
-  return head;
+  return std::nullopt;
 }
 
-bool ExtractSession::writeRecordBody(const RecordHead& head) {
+bool ExtractSession::sealAllowsWriting(carrier::SealVerdict seal) {
+  switch (seal) {
+    case carrier::SealVerdict::Verified:
+      view_.note(text::kSealVerified);
+      return true;
+    case carrier::SealVerdict::Absent:
+      view_.note(text::kNotSealed);
+      return true;
+    case carrier::SealVerdict::Broken:
+      notice(text::kSealBroken);
+      return ignoreBrokenSeal_;
+  }
+  return false;
+}
+
+bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   const auto chosen = view_.chooseFile(
       {FilePurpose::SaveExtracted, true, " Save The Extracted File At ", kExtractedFilter, "", ""});
   if (!chosen) return false;
-  extractedPath_ = chosen->string() + "." + head.extension;
+  extractedPath_ = chosen->string() + "." + record.extension;
   OutputFile writer(view_, extractedPath_);
   if (!writer.open()) {
     notice(text::kProblemWriting);
     return false;
   }
-  std::vector<std::uint8_t> body;
-  try {
-    body.resize(static_cast<std::size_t>(head.length));
-  } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError);
-    return false;
-  }
-  carrier::ReadCarrierBytes(*carrier_, static_cast<std::uint32_t>(carrier::kRecordHeadLength),
-                            body);
   bool written = true;
-  cipher::DecipherBody(body, key_, [&](std::span<const std::uint8_t> plain) {
+  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);
   });
   if (!written || !writer.commit()) {

@@ -11,6 +11,7 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
+#include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
@@ -39,21 +40,22 @@ class ExtractSession {
   bool keyReady() const { return keyReady_; }
   // The file the last extraction wrote or tried to write.
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
+  // The seal's verdict on the last record read.
+  std::optional<carrier::SealVerdict> sealVerdict() const { return sealVerdict_; }
+  // Writes the file even when its seal says it was changed (after the warning).
+  void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
 
  private:
-  // The deciphered head of a record that may be extracted.
-  struct RecordHead {
-    std::string extension;
-    std::int32_t length = 0;
-  };
-
-  // Reads the head and, when it can be used, writes the body to the file the user chooses.
+  // Reads the record and, when its head can be used and its seal allows, writes the body to the
+  // file the user chooses.
   bool ExtractToFile();
-  // Reads and deciphers the head piece by piece; nothing (after its notice) when the signature
-  // does not match or the head cannot be used.
-  std::optional<RecordHead> readRecordHead();
-  // Asks for the file's name, then reads, deciphers and writes the body.
-  bool writeRecordBody(const RecordHead& head);
+  // The record with its seal's verdict; nothing (after its notice) when the signature does not
+  // match or the head cannot be used.
+  std::optional<HiddenRecord> readRecord();
+  // Tells the seal's verdict; false for a broken seal unless told to write anyway.
+  bool sealAllowsWriting(carrier::SealVerdict seal);
+  // Asks for the file's name, then deciphers and writes the body.
+  bool writeRecordBody(const HiddenRecord& record);
   void notice(std::string_view text);
 
   ExtractView& view_;
@@ -63,9 +65,8 @@ class ExtractSession {
   bool carrierReady_ = false;
   bool keyReady_ = false;
   std::filesystem::path extractedPath_;
+  std::optional<carrier::SealVerdict> sealVerdict_;
+  bool ignoreBrokenSeal_ = false;
 };
-
-// True when a deciphered extension can be appended to a path: no separator, no control byte.
-bool isSafeExtension(std::string_view extension);
 
 }  // namespace velmoor::runs

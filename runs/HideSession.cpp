@@ -4,6 +4,7 @@
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/Seal.h"
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
 #include "image/ImageFile.h"
@@ -135,15 +136,20 @@ Outcome HideSession::loadMessageFile() {
     return refuseRun(text::kMemoryError);
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
+  const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
+  const bool sealed =
+      carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
-  return saveCarrier(recordLength, *messagePath);
+  if (!sealed)
+    view_.showMessage({MessageStyle::PlainNotice, std::string(text::kHiddenWithoutSeal), false});
+  return saveCarrier(recordLength, *messagePath, sealed ? &sealKey : nullptr);
 }
 
-Outcome HideSession::saveCarrier(std::size_t recordLength,
-                                 const std::filesystem::path& messagePath) {
+Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
+                                 const keying::SealKey* sealKey) {
   view_.setStatus(text::kSavePrompt);
   const auto target =
       view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", ""});
@@ -168,7 +174,12 @@ Outcome HideSession::saveCarrier(std::size_t recordLength,
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
   carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
-  if (expected != stored || !writer.commit()) return cannotWrite();
+  if (expected != stored) return cannotWrite();
+  if (sealKey && carrier::checkSeal(*reloaded.image, *sealKey,
+                                    carrier::StoredRecord::of(expected)) !=
+                     carrier::SealVerdict::Verified)
+    return cannotWrite();
+  if (!writer.commit()) return cannotWrite();
 
   view_.drawSaved(*carrier_);
   savedShown_ = true;

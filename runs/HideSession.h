@@ -10,6 +10,7 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
+#include "keying/SealKey.h"
 #include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
@@ -54,7 +55,10 @@ class HideSession {
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
-  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath);
+  // Saves, reads the saved file back and puts it in place only when it carries the record and,
+  // with a seal key, the seal.
+  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
+                      const keying::SealKey* sealKey);
 
   HideView& view_;
   keying::KeyMaterial& key_;

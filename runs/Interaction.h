@@ -61,6 +61,8 @@ class Interaction {
   // Told when an output was not written because a file of that name exists and may not be
   // replaced; the run then refuses with its own message.
   virtual void existingFileKept(const std::filesystem::path&) {}
+  // A line of information only the command line shows: the desktop's texts are fixed.
+  virtual void note(std::string_view) {}
   // False for front ends that draw no pictures: the runs then keep no copies just for drawing.
   virtual bool showsPictures() const { return true; }
 };

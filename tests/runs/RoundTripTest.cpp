@@ -1,6 +1,9 @@
 // Hide then extract through the runs: every save format, message lengths around every unit and
 // group boundary, carriers whose rows end inside a group.
+#include <algorithm>
+
 #include "RunsFixture.h"
+#include "carrier/Seal.h"
 #include "runs/Messages.h"
 
 namespace velmoor::testing {
@@ -27,6 +30,12 @@ TEST_P(HideThenExtract, GivesTheFileBackUnchanged) {
   const Recorded extracted = extract(output, key, folder / "back");
   ASSERT_FALSE(extracted.messages.back().failure) << ::testing::PrintToString(extracted.texts());
   EXPECT_EQ(readBytes(folder / "back.dat"), message);
+
+  // Sealed whenever the record leaves the seal's place free, and the seal survives the format.
+  const bool sealed = carrier::sealFits(c.width, c.height, c.messageLength + 15);
+  EXPECT_EQ(std::ranges::count(hidden.texts(), runs::text::kHiddenWithoutSeal), sealed ? 0 : 1);
+  EXPECT_THAT(extracted.notes,
+              ::testing::ElementsAre(sealed ? runs::text::kSealVerified : runs::text::kNotSealed));
 }
 
 std::vector<RoundTrip> cases() {

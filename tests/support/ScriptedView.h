@@ -21,6 +21,7 @@ struct Recorded {
   // Each long step with the status shown when it began.
   std::vector<std::pair<runs::LongStep, std::string>> longSteps;
   std::vector<std::filesystem::path> keptFiles;
+  std::vector<std::string> notes;  // lines only the command line shows
 
   std::vector<std::string> texts() const {
     std::vector<std::string> t;
@@ -51,6 +52,7 @@ class Scripted final : public View {
   void longStepBegins(runs::LongStep step) override {
     seen.longSteps.emplace_back(step, seen.statuses.empty() ? "" : seen.statuses.back());
   }
+  void note(std::string_view text) override { seen.notes.emplace_back(text); }
   bool replacesExistingFiles() const override { return replaces; }
   void existingFileKept(const std::filesystem::path& path) override {
     seen.keptFiles.push_back(path);
