@@ -326,21 +326,14 @@ std::vector<std::uint8_t> encodeBmp(const Image& source) {
   return out.take();
 }
 
-class BmpCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Bmp; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M';
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodeBmp(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodeBmp(image); }
-};
+bool sniffBmp(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+constexpr std::string_view kExtensions[] = {"bmp"};
 
 }  // namespace
 
-const Codec& bmp() {
-  static const BmpCodec codec;
-  return codec;
-}
+const Codec kBmp{"BMP", "bmp", FormatCode::Bmp, kExtensions, sniffBmp, decodeBmp, encodeBmp};
 
 }  // namespace velmoor::image::codecs
