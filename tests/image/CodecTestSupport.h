@@ -19,6 +19,13 @@
 #include "image/Codec.h"
 #include "image/Image.h"
 
+namespace velmoor::image {
+
+// Test parameters that are codecs print as their ids.
+inline void PrintTo(const Codec* codec, std::ostream* os) { *os << codec->id; }
+
+}  // namespace velmoor::image
+
 namespace velmoor::testing {
 
 inline std::filesystem::path fixturePath(const std::string& format, const std::string& name) {
