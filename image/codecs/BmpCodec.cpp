@@ -254,12 +254,7 @@ Image decodeBmp(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encodeBmp(const Image& source) {
   const bool paletted = source.hasPalette() && source.alpha().empty();
   Image promoted;
-  const Image* image = &source;
-  if (source.hasPalette() && !paletted) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    image = &promoted;
-  }
+  const Image* image = &truecolourUnless(paletted, source, promoted);
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();
   const std::uint16_t bits = paletted ? 8 : withAlpha ? 32 : 24;

@@ -208,12 +208,7 @@ Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encodeJpeg2000(const Image& source, OPJ_CODEC_FORMAT format) {
   const bool grey = source.isGrayScale();
   Image promoted;
-  const Image* picture = &source;
-  if (source.hasPalette() && !grey) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    picture = &promoted;
-  }
+  const Image* picture = &truecolourUnless(grey, source, promoted);
   const bool withAlpha = !picture->alpha().empty();
   const std::uint32_t width = picture->width(), height = picture->height();
   const std::uint32_t colours = grey ? 1 : 3;

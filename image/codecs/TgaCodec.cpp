@@ -178,12 +178,7 @@ void packRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::size_
 // 24-bit true colour, or 32-bit with the alpha.
 std::vector<std::uint8_t> encodeTga(const Image& source) {
   Image promoted;
-  const Image* image = &source;
-  if (source.hasPalette() && !source.alpha().empty()) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    image = &promoted;
-  }
+  const Image* image = &truecolourUnless(source.alpha().empty(), source, promoted);
   const bool mapped = image->hasPalette();
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();

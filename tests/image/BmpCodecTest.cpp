@@ -1,5 +1,5 @@
-// BMP: saving keeps colours, alpha and palettes; RLE runs past the row or picture are clipped;
-// impossible headers are refused. Fixtures: FixtureFilesTest.
+// BMP: grey pictures are saved with their palette; RLE runs past the row or picture are clipped;
+// impossible headers are refused. Fixtures: FixtureFilesTest; saving: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -9,19 +9,10 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareColours;
 using testing::fixturePath;
 using testing::readBytes;
 
-TEST(BmpCodec, SavesAlphaAndPalettesAndReadsThemBack) {
-  Image withAlpha = testing::randomPicture(5, 3, 1);
-  std::vector<std::uint8_t> alpha(15);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 17);
-  withAlpha.setAlpha(alpha);
-  const Image back = codecs::kBmp.decode(codecs::kBmp.encode(withAlpha));
-  EXPECT_EQ(compareColours(back, withAlpha), "");
-  EXPECT_EQ(back.alpha(), alpha);
-
+TEST(BmpCodec, SavesGreyPicturesAsGreyPalettes) {
   Image grey = Image::paletted(7, 2, codecs::greyRamp());
   grey.setIndex(3, 1, 200);
   const Image greyBack = codecs::kBmp.decode(codecs::kBmp.encode(grey));

@@ -1,5 +1,5 @@
-// JPEG 2000: either codec reads both forms and the sniff tells them apart; grey and alpha survive a
-// save. Fixtures: FixtureFilesTest.
+// JPEG 2000: either codec reads both forms and the sniff tells them apart; grey survives a save.
+// Fixtures: FixtureFilesTest; round trips and alpha: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -21,16 +21,7 @@ TEST(Jpeg2000Codec, SniffTellsFilesFromCodeStreams) {
   }
 }
 
-TEST(Jpeg2000Codec, KeepsGreyAndAlphaThroughASave) {
-  Image picture = testing::randomPicture(5, 4, 8);
-  std::vector<std::uint8_t> alpha(20);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 13);
-  picture.setAlpha(alpha);
-  for (const Codec* codec : {&codecs::kJp2, &codecs::kJpc}) {
-    const Image back = codec->decode(codec->encode(picture));
-    EXPECT_EQ(testing::compareColours(back, picture), "");
-    EXPECT_EQ(back.alpha(), alpha);
-  }
+TEST(Jpeg2000Codec, KeepsGreyThroughASave) {
   const Image grey =
       codecs::kJp2.decode(testing::readBytes(testing::fixturePath("jp2", "jp2-grey.jp2")));
   EXPECT_EQ(testing::compareColours(codecs::kJp2.decode(codecs::kJp2.encode(grey)), grey), "");

@@ -1,5 +1,5 @@
-// PNG: saving keeps alpha and palettes, damaged files are refused. Fixtures: FixtureFilesTest;
-// round trips and ImageMagick reading our files: SavedPicturesTest.
+// PNG: saving keeps palettes, damaged files are refused. Fixtures: FixtureFilesTest;
+// round trips, alpha and ImageMagick reading our files: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -11,13 +11,7 @@ namespace {
 using testing::fixturePath;
 using testing::readBytes;
 
-TEST(PngCodec, KeepsAlphaAndPaletteOnSave) {
-  Image picture = testing::randomPicture(5, 4, 3);
-  std::vector<std::uint8_t> alpha(20);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 13);
-  picture.setAlpha(alpha);
-  EXPECT_EQ(codecs::kPng.decode(codecs::kPng.encode(picture)).alpha(), alpha);
-
+TEST(PngCodec, KeepsThePaletteOnSave) {
   const Image palette = codecs::kPng.decode(readBytes(fixturePath("png", "palette16.png")));
   const Image back = codecs::kPng.decode(codecs::kPng.encode(palette));
   EXPECT_TRUE(back.hasPalette());

@@ -2,6 +2,8 @@
 // palette pictures keep their colours, and ImageMagick reads our file to the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CodecTestSupport.h"
 #include "image/FormatRegistry.h"
 
@@ -19,6 +21,13 @@ std::vector<const Codec*> savedFormats() {
 // 24-bit pictures are saved as palette tiles: ImageMagick must flatten them, and a picture that
 // fits in one tile reads back as a palette picture.
 bool savesPaletteTiles(const Codec& codec) { return codec.code == FormatCode::Gif; }
+
+// The formats whose files hold an alpha channel beside the colours.
+bool keepsAlpha(const Codec& codec) {
+  const FormatCode withAlpha[] = {FormatCode::Bmp, FormatCode::Png, FormatCode::Tiff,
+                                  FormatCode::Tga, FormatCode::Jp2, FormatCode::Jpc};
+  return std::find(std::begin(withAlpha), std::end(withAlpha), codec.code) != std::end(withAlpha);
+}
 
 class SavedPicture : public ::testing::TestWithParam<const Codec*> {};
 
@@ -45,6 +54,18 @@ TEST_P(SavedPicture, PalettePicturesKeepTheirColours) {
     for (std::uint32_t x = 0; x < 9; ++x)
       picture.setIndex(x, y, static_cast<std::uint8_t>((x + y) % 3));
   EXPECT_EQ(testing::compareColours(codec.decode(codec.encode(picture)), picture), "");
+}
+
+// Alpha is kept by the formats whose files hold it, and dropped by the others; the colours stay.
+TEST_P(SavedPicture, AlphaIsKeptWhereTheFormatHoldsIt) {
+  const Codec& codec = *GetParam();
+  Image picture = testing::randomPicture(7, 5, 3);
+  std::vector<std::uint8_t> alpha(35);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 7);
+  picture.setAlpha(alpha);
+  const Image back = codec.decode(codec.encode(picture));
+  EXPECT_EQ(testing::compareColours(back, picture), "");
+  EXPECT_EQ(back.alpha(), keepsAlpha(codec) ? alpha : std::vector<std::uint8_t>());
 }
 
 TEST_P(SavedPicture, ImageMagickReadsTheSamePixels) {

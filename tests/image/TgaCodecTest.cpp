@@ -1,5 +1,5 @@
-// Targa: alpha survives a save; the sniff accepts only plausible headers. Fixtures of every image
-// type, depth and row order: FixtureFilesTest.
+// Targa: the sniff accepts only plausible headers. Fixtures of every image type, depth and row
+// order: FixtureFilesTest; saving: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -7,16 +7,6 @@
 
 namespace velmoor::image {
 namespace {
-
-TEST(TgaCodec, KeepsAlphaThroughASave) {
-  Image picture = testing::randomPicture(6, 4, 3);
-  std::vector<std::uint8_t> alpha(24, 200);
-  alpha[5] = 0;
-  picture.setAlpha(alpha);
-  const Image back = codecs::kTga.decode(codecs::kTga.encode(picture));
-  EXPECT_EQ(testing::compareColours(back, picture), "");
-  EXPECT_EQ(back.alpha(), alpha);
-}
 
 TEST(TgaCodec, SniffOnlyAcceptsPlausibleHeaders) {
   std::vector<std::uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};

@@ -1,5 +1,5 @@
 // TIFF: our files are uncompressed RGB, damaged files are refused. Fixtures: FixtureFilesTest;
-// round trips and ImageMagick reading our files: SavedPicturesTest.
+// round trips, alpha and ImageMagick reading our files: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +13,7 @@ namespace {
 using testing::fixturePath;
 using testing::readBytes;
 
-TEST(TiffCodec, SavesUncompressedRgbWithAlphaAsExtraSample) {
-  Image picture = testing::randomPicture(7, 5, 3);
-  std::vector<std::uint8_t> alpha(35);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 7);
-  picture.setAlpha(alpha);
-  const auto bytes = codecs::kTiff.encode(picture);
-  const Image back = codecs::kTiff.decode(bytes);
-  EXPECT_EQ(testing::compareColours(back, picture), "");
-  EXPECT_EQ(back.alpha(), alpha);
-
-  // A palette picture is written as RGB too.
+TEST(TiffCodec, SavesPalettePicturesAsRgb) {
   const Image palette = codecs::kTiff.decode(readBytes(fixturePath("tiff", "palette4.tif")));
   const Image promoted = codecs::kTiff.decode(codecs::kTiff.encode(palette));
   EXPECT_FALSE(promoted.hasPalette());
