@@ -142,9 +142,10 @@ TEST_P(ImpossibleSizes, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Formats, ImpossibleSizes, ::testing::ValuesIn(kSizeCases),
                          [](const auto& p) { return std::string(p.param.format); });
 
-// A picture whose palette has two entries while its pixels use indices up to 255, written by our
-// own encoders (which copy indices as they are; PNG's refuses to). Decoders must refuse it, or give a picture whose
-// stray indices read as some colour without reading past the palette.
+// A picture whose palette has two entries while its pixels use indices up to 255, written by each
+// of our encoders (most copy indices as they are or write the colours they read as; PNG's refuses
+// to). Decoders must refuse it, or give a picture whose stray indices read as some colour without
+// reading past the palette.
 class PaletteIndexOutOfRange : public ::testing::TestWithParam<const Codec*> {};
 
 TEST_P(PaletteIndexOutOfRange, GivesAnErrorOrAPictureThatReadsSafely) {
