@@ -1,5 +1,6 @@
-// Every save format: a 24-bit picture comes back with every R, G, B value and without a palette,
-// palette pictures keep their colours, and ImageMagick reads our file to the same pixels.
+// Every save format of the registry: a 24-bit picture comes back with every R, G, B value and
+// without a palette, palette pictures keep their colours, alpha stays where the format holds it,
+// and ImageMagick reads our file to the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
