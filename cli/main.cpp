@@ -4,12 +4,12 @@
 
 #include "carrier/CarrierLayout.h"
 #include "cli/TerminalView.h"
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
 #include "runs/ExtractSession.h"
 #include "runs/HideSession.h"
 #include "runs/KeyPicture.h"
-#include "runs/PictureFormats.h"
 
 namespace {
 
@@ -81,13 +81,13 @@ int keyCheck(const std::string& keyPath) {
 
 int info(const std::string& path) {
   const image::LoadResult loaded =
-      image::loadImage(path, runs::loadFormatForExtension(runs::fileExtension(path)));
+      image::loadImage(path, image::formatOfOwnExtension(image::extensionOf(path)));
   if (!loaded.image) {
     std::cerr << path << ": cannot be read: " << loaded.error << '\n';
     return kFailure;
   }
   const image::Image& picture = *loaded.image;
-  std::cout << "format:         " << image::formatName(picture.sourceFormat()) << '\n'
+  std::cout << "format:         " << image::findCodec(picture.sourceFormat())->name << '\n'
             << "width:          " << picture.width() << '\n'
             << "height:         " << picture.height() << '\n'
             << "bits per pixel: " << picture.bitsPerPixel() << '\n'
