@@ -6,6 +6,7 @@
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
@@ -66,7 +67,7 @@ void HideCore(benchmark::State& state) {
   image::Image carrier = inputs().carrier;
   for (auto _ : state) {
     key.RebuildKeyMaterial();
-    const auto record = carrier::BuildPayloadRecord("bin", inputs().message);
+    const auto record = carrier::buildPayloadRecord("bin", inputs().message);
     std::vector<std::uint8_t> cipher(record.size());
     cipher::EncipherRecord(record, cipher, key);
     carrier::EmbedRecord(carrier, cipher);
@@ -80,7 +81,7 @@ void ExtractCore(benchmark::State& state) {
   key.DeriveKeyMaterial(inputs().key);
   image::Image carrier = inputs().carrier;
   key.RebuildKeyMaterial();
-  const auto record = carrier::BuildPayloadRecord("bin", inputs().message);
+  const auto record = carrier::buildPayloadRecord("bin", inputs().message);
   std::vector<std::uint8_t> cipher(record.size());
   cipher::EncipherRecord(record, cipher, key);
   carrier::EmbedRecord(carrier, cipher);
@@ -88,12 +89,13 @@ void ExtractCore(benchmark::State& state) {
     key.RebuildKeyMaterial();
     std::vector<std::uint8_t> read(cipher.size());
     carrier::ReadCarrierBytes(carrier, 0, read);
-    std::array<std::uint8_t, 14> head;
-    cipher::DecipherUnit(std::span(read).first(6), std::span(head).first(6), key);
-    cipher::DecipherUnit(std::span(read).subspan(6, 4), std::span(head).subspan(6, 4), key);
-    cipher::DecipherUnit(std::span(read).subspan(10, 4), std::span(head).subspan(10, 4), key);
+    std::array<std::uint8_t, carrier::kRecordHeadLength> head;
+    for (const carrier::ByteRange group :
+         {carrier::kSignatureBytes, carrier::kExtensionBytes, carrier::kLengthBytes})
+      cipher::DecipherUnit(group.of(std::span<const std::uint8_t>(read)), group.of(std::span(head)),
+                           key);
     std::size_t out = 0;
-    cipher::DecipherBody(std::span(read).subspan(15), key,
+    cipher::DecipherBody(std::span(read).subspan(carrier::kRecordHeadLength), key,
                          [&](std::span<const std::uint8_t> block) { out += block.size(); });
     benchmark::DoNotOptimize(out);
   }

@@ -1,10 +1,10 @@
 // Loads a picture and saves it again through the picture layer, as a hide run does with its
 // carrier but with nothing hidden: the yardstick compare.sh measures a hide against.
-//   velmoor_loadsave INPUT OUTPUT   (formats by extension, as the runs choose them)
+//   velmoor_loadsave INPUT OUTPUT   (formats by their own extensions, as the runs choose them)
 #include <cstdio>
 
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
-#include "runs/PictureFormats.h"
 
 int main(int argc, char** argv) {
   using namespace velmoor;
@@ -13,18 +13,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   image::LoadResult loaded =
-      image::loadImage(argv[1], runs::loadFormatForExtension(runs::fileExtension(argv[1])));
+      image::loadImage(argv[1], image::formatOfOwnExtension(image::extensionOf(argv[1])));
   if (!loaded.image) {
     std::fprintf(stderr, "%s: %s\n", argv[1], loaded.error.c_str());
     return 1;
   }
   loaded.image->promoteToTruecolour();
-  const auto code = runs::saveFormatForExtension(runs::fileExtension(argv[2]));
-  if (!code) {
+  const image::FormatCode code = image::formatOfOwnExtension(image::extensionOf(argv[2]));
+  if (!image::canSave(code)) {
     std::fprintf(stderr, "%s: not a format pictures are saved in\n", argv[2]);
     return 1;
   }
-  if (const auto error = image::saveImage(*loaded.image, argv[2], *code)) {
+  if (const auto error = image::saveImage(*loaded.image, argv[2], code)) {
     std::fprintf(stderr, "%s: %s\n", argv[2], error->c_str());
     return 1;
   }

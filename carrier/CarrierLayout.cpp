@@ -46,25 +46,20 @@ std::array<std::uint8_t, 8> channelValues(const std::array<image::Colour, 8>& co
   return values;
 }
 
-// A group that would begin at one of the last eight pixels is never used.
 std::uint64_t usableGroups(const image::Image& picture) {
-  const std::uint64_t pixels = std::uint64_t{picture.width()} * picture.height();
-  return pixels == 0 ? 0 : (pixels - 1) / kGroupPixels;
+  return usableGroupCount(picture.width(), picture.height());
 }
 
 // Truecolour pictures keep their pixels in raster order, so a group's eight pixels are 24
 // consecutive bytes and channel c of pixel k is byte 3k + c of them.
-void embedTruecolour(std::span<std::uint8_t> pixels, std::span<const std::uint8_t> ciphertext,
-                     std::uint64_t groups) {
-  for (std::uint64_t g = 0; g < groups; ++g) {
-    std::uint8_t* group = pixels.data() + g * 24;
-    for (std::size_t c = 0; c < 3 && 3 * g + c < ciphertext.size(); ++c) {
-      const unsigned b = ciphertext[3 * g + c];
-      for (unsigned k = 0; k < 8; ++k) {
-        std::uint8_t& value = group[3 * k + c];
-        value = static_cast<std::uint8_t>((value & 0xFE) | ((b >> k) & 1));
-      }
-    }
+void writeTruecolour(std::span<std::uint8_t> pixels, std::uint64_t first,
+                     std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint64_t at = first + i;
+    std::uint8_t* values = pixels.data() + (at / 3) * 24 + at % 3;
+    const unsigned b = bytes[i];
+    for (unsigned k = 0; k < 8; ++k)
+      values[3 * k] = static_cast<std::uint8_t>((values[3 * k] & 0xFE) | ((b >> k) & 1));
   }
 }
 
@@ -89,35 +84,48 @@ std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values) {
   return static_cast<std::uint8_t>(b);
 }
 
+std::uint64_t usableGroupCount(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  return pixels == 0 ? 0 : (pixels - 1) / kGroupPixels;
+}
+
 void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext) {
-  const std::uint64_t groups = (ciphertext.size() + 2) / 3;
-  const std::uint64_t limit = std::min(groups, usableGroups(carrier));
-  if (!carrier.hasPalette()) return embedTruecolour(carrier.truecolourPixels(), ciphertext, limit);
-  for (std::uint64_t g = 0; g < limit; ++g) {
+  writeCarrierBytes(carrier, 0, ciphertext);
+}
+
+void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
+                       std::span<const std::uint8_t> bytes) {
+  const std::uint64_t end =
+      std::min<std::uint64_t>(first + bytes.size(), 3 * usableGroups(carrier));
+  if (first >= end) return;
+  bytes = bytes.first(static_cast<std::size_t>(end - first));
+  if (!carrier.hasPalette()) return writeTruecolour(carrier.truecolourPixels(), first, bytes);
+  for (std::uint64_t g = first / 3; 3 * g < end; ++g) {
     const PixelGroup group(g, carrier.width());
     auto colours = group.read(carrier);
-    for (std::size_t c = 0; c < 3 && 3 * g + c < ciphertext.size(); ++c) {
-      const auto spread = SpreadBits(ciphertext[3 * g + c], channelValues(colours, kChannels[c]));
-      for (int k = 0; k < 8; ++k) colours[k].*kChannels[c] = spread[k];
+    for (std::uint64_t at = std::max(first, 3 * g); at < std::min(end, 3 * g + 3); ++at) {
+      const ChannelOf channel = kChannels[at % 3];
+      const auto spread = SpreadBits(bytes[at - first], channelValues(colours, channel));
+      for (int k = 0; k < 8; ++k) colours[k].*channel = spread[k];
     }
     group.write(carrier, colours);
   }
 }
 
-void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
+void ReadCarrierBytes(const image::Image& carrier, std::uint64_t first,
                       std::span<std::uint8_t> out) {
   const std::uint64_t usable = usableGroups(carrier);
   const std::uint8_t* raster = carrier.hasPalette() ? nullptr : carrier.truecolourPixels().data();
   std::uint64_t loadedGroup = std::numeric_limits<std::uint64_t>::max();
   std::array<image::Colour, 8> colours{};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::uint64_t at = std::uint64_t{first} + i;
+    const std::uint64_t at = first + i;
     const std::uint64_t g = at / 3;
     const std::size_t channel = at % 3;
     if (g >= usable) {
       out[i] = 0;
     } else if (raster) {
-      // Same raster layout as embedTruecolour: channel c of pixel k is byte 3k + c of the group.
+      // Same raster layout as writeTruecolour: channel c of pixel k is byte 3k + c of the group.
       const std::uint8_t* values = raster + g * 24 + channel;
       unsigned b = 0;
       for (unsigned k = 0; k < 8; ++k) b |= (values[3 * k] & 1u) << k;

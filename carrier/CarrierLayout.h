@@ -20,13 +20,23 @@ std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height);
 std::array<std::uint8_t, 8> SpreadBits(std::uint8_t b, const std::array<std::uint8_t, 8>& values);
 std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values);
 
+// Groups 0 .. floor((W x H - 1) / 8) - 1: a group that would begin at one of the last eight
+// pixels is never used.
+std::uint64_t usableGroupCount(std::uint32_t width, std::uint32_t height);
+
 // Writes the ciphertext into the carrier's lowest bits. The carrier must be at least 90 pixels
 // wide and the ciphertext must have passed the capacity test.
 void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext);
 
+// Writes bytes at positions first .. first + bytes.size() - 1 of the usable byte order (three a
+// group, red, green, blue), spread over the eight pixels of their group as the record's are.
+// Bytes whose group lies beyond the last usable one are dropped.
+void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
+                       std::span<const std::uint8_t> bytes);
+
 // Reads ciphertext bytes first .. first + out.size() - 1 back. Groups beyond the last usable one
 // read as zero bytes.
-void ReadCarrierBytes(const image::Image& carrier, std::uint32_t first,
+void ReadCarrierBytes(const image::Image& carrier, std::uint64_t first,
                       std::span<std::uint8_t> out);
 
 }  // namespace velmoor::carrier

@@ -4,28 +4,30 @@
 
 namespace velmoor::carrier {
 
-std::vector<std::uint8_t> BuildPayloadRecord(std::string_view extension,
+std::vector<std::uint8_t> buildPayloadRecord(std::string_view extension,
                                              std::span<const std::uint8_t> message) {
   std::vector<std::uint8_t> record(kRecordHeadLength + message.size(), 0);
-  std::copy(PayloadSignature.begin(), PayloadSignature.end(), record.begin());
+  std::copy(PayloadSignature.begin(), PayloadSignature.end(),
+            record.begin() + kSignatureBytes.first);
   for (std::size_t i = 0; i < kStoredExtensionLength && i < extension.size(); ++i)
-    record[6 + i] = static_cast<std::uint8_t>(extension[i]);
-  record[9] = 0;
+    record[kExtensionBytes.first + i] = static_cast<std::uint8_t>(extension[i]);
+  record[kTerminatorOffset] = 0;
   const auto length = static_cast<std::uint32_t>(message.size());
-  for (int i = 0; i < 4; ++i) record[10 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-  record[14] = 'A';
+  for (std::size_t i = 0; i < kLengthBytes.count; ++i)
+    record[kLengthBytes.first + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  record[kMarkerOffset] = kMarker;
   std::copy(message.begin(), message.end(), record.begin() + kRecordHeadLength);
   return record;
 }
 
-std::string extensionFromHead(std::span<const std::uint8_t, 4> group) {
+std::string extensionFromHead(std::span<const std::uint8_t, kExtensionBytes.count> group) {
   std::string extension;
   for (std::size_t i = 0; i < kStoredExtensionLength && group[i] != 0; ++i)
     extension.push_back(static_cast<char>(group[i]));
   return extension;
 }
 
-std::int32_t lengthFromHead(std::span<const std::uint8_t, 4> group) {
+std::int32_t lengthFromHead(std::span<const std::uint8_t, kLengthBytes.count> group) {
   const std::uint32_t value = std::uint32_t{group[0]} | std::uint32_t{group[1]} << 8 |
                               std::uint32_t{group[2]} << 16 | std::uint32_t{group[3]} << 24;
   return static_cast<std::int32_t>(value);

@@ -1,19 +1,16 @@
-// The payload transform: the record is cut into units (head groups of 6, 4 and 4 bytes, a clear
-// marker byte, body blocks of 256 bytes and one shorter final block); every unit is substituted,
-// transposed and XORed with the key stream under its own pair of fresh permutations.
+// The payload transform: the record is cut into units (cipher/CipherUnit.h: three head groups,
+// a clear marker byte, body blocks of 256 bytes and one shorter final block); every unit is
+// substituted, transposed and XORed with the key stream under its own pair of fresh permutations.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
 
+#include "cipher/CipherUnit.h"
 #include "keying/KeyMaterial.h"
 
 namespace velmoor::cipher {
-
-inline constexpr int kHeadLength = 15;       // three head groups and the marker
-inline constexpr std::uint8_t kMarker = 65;  // the marker byte, stored in clear
-inline constexpr int kBlockLength = 256;
 
 // Key bytes one unit of n bytes draws: 256 for the substitution, n for the transposition, n
 // for the XOR.

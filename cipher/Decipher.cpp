@@ -10,10 +10,7 @@ void DecipherUnit(std::span<const std::uint8_t> c, std::span<std::uint8_t> u,
                   keying::KeyMaterial& key) {
   const int n = static_cast<int>(c.size());
   assert(n >= 1 && n <= 256 && u.size() == c.size());
-  Permutation256 substitution;
-  BuildKeyPermutation(key.KeyTable1, key.KeyTable2, substitution, key);
-  std::array<std::int32_t, 256> transposition;
-  BuildKeyPermutation(key.KeyTable2, key.KeyTable3, transposition, n, key);
+  const auto [substitution, transposition] = buildUnitPermutations(n, key);
   Permutation256 inverseSubstitution;
   InvertPermutation(substitution, inverseSubstitution);
 

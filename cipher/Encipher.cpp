@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -10,10 +11,7 @@ void EncipherUnit(std::span<const std::uint8_t> u, std::span<std::uint8_t> o,
                   keying::KeyMaterial& key) {
   const int n = static_cast<int>(u.size());
   assert(n >= 1 && n <= 256 && o.size() == u.size());
-  Permutation256 substitution;
-  BuildKeyPermutation(key.KeyTable1, key.KeyTable2, substitution, key);
-  std::array<std::int32_t, 256> transposition;
-  BuildKeyPermutation(key.KeyTable2, key.KeyTable3, transposition, n, key);
+  const auto [substitution, transposition] = buildUnitPermutations(n, key);
 
   std::array<std::uint8_t, 256> moved;
   for (int k = 0; k < n; ++k)
@@ -24,12 +22,14 @@ void EncipherUnit(std::span<const std::uint8_t> u, std::span<std::uint8_t> o,
 void EncipherRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out,
                     keying::KeyMaterial& key) {
   assert(record.size() >= kHeadLength && out.size() == record.size());
-  EncipherUnit(record.subspan(0, 6), out.subspan(0, 6), key);
-  // Byte 9 is the extension's terminator: always enciphered as 0, whatever the record holds.
-  const std::array<std::uint8_t, 4> extension = {record[6], record[7], record[8], 0};
-  EncipherUnit(extension, out.subspan(6, 4), key);
-  EncipherUnit(record.subspan(10, 4), out.subspan(10, 4), key);
-  out[14] = kMarker;
+  EncipherUnit(kHeadGroup1.of(record), kHeadGroup1.of(out), key);
+  // The second group's last byte (the extension's terminator) is always enciphered as 0, whatever
+  // the record holds there.
+  std::array<std::uint8_t, kHeadGroup2.count> group2{};
+  std::copy_n(kHeadGroup2.of(record).begin(), kHeadGroup2.count - 1, group2.begin());
+  EncipherUnit(group2, kHeadGroup2.of(out), key);
+  EncipherUnit(kHeadGroup3.of(record), kHeadGroup3.of(out), key);
+  out[kMarkerOffset] = kMarker;
 
   std::size_t at = kHeadLength;
   while (at < record.size()) {

@@ -70,6 +70,13 @@ void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, Permutation25
   BuildKeyPermutation(a, b, std::span<std::int32_t>(p), 256, key);
 }
 
+UnitPermutations buildUnitPermutations(int n, keying::KeyMaterial& key) {
+  UnitPermutations unit;
+  BuildKeyPermutation(key.KeyTable1, key.KeyTable2, unit.substitution, key);
+  BuildKeyPermutation(key.KeyTable2, key.KeyTable3, unit.transposition, n, key);
+  return unit;
+}
+
 void InvertPermutation(std::span<const std::int32_t> p, std::span<std::int32_t> q, int n) {
   for (int i = 0; i < n; ++i) q[p[i]] = i;
 }

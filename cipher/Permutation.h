@@ -23,4 +23,14 @@ void BuildKeyPermutation(keying::KeyTable& a, keying::KeyTable& b, Permutation25
 void InvertPermutation(std::span<const std::int32_t> p, std::span<std::int32_t> q, int n);
 void InvertPermutation(const Permutation256& p, Permutation256& q);
 
+// The two permutations a unit of n bytes (1..256) is enciphered under, built in the order both
+// sides must share: the substitution from KeyTable1 and KeyTable2 (256 key bytes), then the
+// transposition, entries 0..n-1, from KeyTable2 as the substitution left it and KeyTable3
+// (n key bytes).
+struct UnitPermutations {
+  Permutation256 substitution;
+  Permutation256 transposition;
+};
+UnitPermutations buildUnitPermutations(int n, keying::KeyMaterial& key);
+
 }  // namespace velmoor::cipher

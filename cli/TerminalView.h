@@ -9,7 +9,6 @@
 #include <map>
 
 #include "runs/Interaction.h"
-#include "runs/Messages.h"
 
 namespace velmoor::cli {
 
@@ -30,18 +29,22 @@ class TerminalView final : public View {
     (message.failure ? std::cerr : std::cout) << message.text << '\n';
   }
 
-  // Only the "please wait" prompts mean anything here; on a terminal they show progress.
-  void setStatus(std::string_view text) override {
-    if (progress_ &&
-        (text == runs::text::kEncryptingPrompt || text == runs::text::kExtractingPrompt))
-      std::cerr << text << '\n';
+  void note(std::string_view text) override { std::cout << text << '\n'; }
+
+  // The status line itself means nothing here.
+  void setStatus(std::string_view) override {}
+
+  // On a terminal, a long step shows its prompt as a sign of progress.
+  void longStepBegins(runs::LongStep step) override {
+    if (progress_) std::cerr << runs::longStepPrompt(step) << '\n';
   }
 
   bool showsPictures() const override { return false; }
 
-  bool mayReplace(const std::filesystem::path& path) override {
-    if (!force_) std::cerr << path.string() << " exists; use --force to replace it\n";
-    return force_;
+  bool replacesExistingFiles() const override { return force_; }
+
+  void existingFileKept(const std::filesystem::path& path) override {
+    std::cerr << path.string() << " exists; use --force to replace it\n";
   }
 
  private:

@@ -4,12 +4,12 @@
 
 #include "carrier/CarrierLayout.h"
 #include "cli/TerminalView.h"
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
 #include "runs/ExtractSession.h"
 #include "runs/HideSession.h"
 #include "runs/KeyPicture.h"
-#include "runs/PictureFormats.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ using namespace velmoor;
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
+// Written with --ignore-seal although the seal says the file was damaged or altered.
+constexpr int kWrittenDespiteBrokenSeal = 3;
 
 int exitCode(runs::Outcome outcome) { return outcome == runs::Outcome::Done ? 0 : kFailure; }
 
@@ -44,7 +46,7 @@ int hide(const std::string& carrierPath, const std::string& keyPath, const std::
 }
 
 int extract(const std::string& picturePath, const std::string& keyPath,
-            const std::string& outputPath, bool force) {
+            const std::string& outputPath, bool force, bool ignoreSeal) {
   using runs::FilePurpose;
   cli::TerminalView<runs::ExtractView> view({{FilePurpose::StegImage, picturePath},
                                              {FilePurpose::KeyImage, keyPath},
@@ -52,26 +54,25 @@ int extract(const std::string& picturePath, const std::string& keyPath,
                                             force);
   keying::KeyMaterial key;
   runs::ExtractSession session(view, key);
-  return exitCode(inOrder([&] { return session.loadStegImage(); },
-                          [&] { return session.loadKeyImage(); },
-                          [&] { return session.extractMessageFile(); }));
+  session.ignoreBrokenSeal(ignoreSeal);
+  const int code = exitCode(inOrder([&] { return session.loadStegImage(); },
+                                    [&] { return session.loadKeyImage(); },
+                                    [&] { return session.extractMessageFile(); }));
+  if (code == 0 && session.sealVerdict() == carrier::SealVerdict::Broken)
+    return kWrittenDespiteBrokenSeal;
+  return code;
 }
 
 // Says whether a picture is accepted as a key, never anything derived from it.
 int keyCheck(const std::string& keyPath) {
-  auto picture =
-      runs::loadChosenPicture(keyPath, runs::loadFormatForExtension(runs::fileExtension(keyPath)));
-  if (!picture) {
-    std::cerr << keyPath << ": " << image::loadImage(keyPath, image::FormatCode::Unknown).error
-              << '\n';
+  keying::KeyMaterial key;
+  const runs::KeyJudgement judgement = runs::judgeKeyPicture(keyPath, key);
+  if (!judgement.picture) {
+    std::cerr << keyPath << ": " << judgement.loadError << '\n';
     return kFailure;
   }
-  if (!picture->isGrayScale()) picture->promoteToTruecolour();
-  keying::KeyMaterial key;
-  const auto verdicts = key.DeriveKeyMaterial(std::make_shared<const image::Image>(*picture));
-  const std::string_view refusal = runs::keyRefusal(verdicts);
-  if (!refusal.empty()) {
-    std::cerr << keyPath << " is refused as a key picture:" << refusal << '\n';
+  if (!judgement.accepted()) {
+    std::cerr << keyPath << " is refused as a key picture:" << judgement.refusal << '\n';
     return kFailure;
   }
   std::cout << keyPath << " is accepted as a key picture\n";
@@ -80,13 +81,13 @@ int keyCheck(const std::string& keyPath) {
 
 int info(const std::string& path) {
   const image::LoadResult loaded =
-      image::loadImage(path, runs::loadFormatForExtension(runs::fileExtension(path)));
+      image::loadImage(path, image::formatOfOwnExtension(image::extensionOf(path)));
   if (!loaded.image) {
     std::cerr << path << ": cannot be read: " << loaded.error << '\n';
     return kFailure;
   }
   const image::Image& picture = *loaded.image;
-  std::cout << "format:         " << image::formatName(picture.sourceFormat()) << '\n'
+  std::cout << "format:         " << image::findCodec(picture.sourceFormat())->name << '\n'
             << "width:          " << picture.width() << '\n'
             << "height:         " << picture.height() << '\n'
             << "bits per pixel: " << picture.bitsPerPixel() << '\n'
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
                    "Name to write; the hidden file's extension is appended")
       ->required();
   extractCommand->add_flag("-f,--force", force, "Replace an existing output");
+  bool ignoreSeal = false;
+  extractCommand->add_flag("--ignore-seal", ignoreSeal,
+                           "Write the file even when its seal says it was damaged or altered "
+                           "(exit status 3)");
 
   auto* keyCheckCommand = app.add_subcommand("key-check", "Say whether a picture serves as key");
   keyCheckCommand->add_option("KEY", keyPath, "Key picture")->required();
@@ -148,7 +153,7 @@ int main(int argc, char** argv) {
   }
 
   if (*hideCommand) return hide(carrierPath, keyPath, messagePath, outputPath, force);
-  if (*extractCommand) return extract(picturePath, keyPath, outputPath, force);
+  if (*extractCommand) return extract(picturePath, keyPath, outputPath, force, ignoreSeal);
   if (*keyCheckCommand) return keyCheck(keyPath);
   return info(picturePath);
 }

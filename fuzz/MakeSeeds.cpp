@@ -2,32 +2,20 @@
 // write (truecolour, grey and palette), and pictures that hide a short file under the fuzzers'
 // fixed key, so that the extract fuzzer starts past the signature check.
 //   fuzz_make_seeds OUTPUT_FOLDER
-// gives OUTPUT_FOLDER/<format>/ for each decoder and OUTPUT_FOLDER/extract/.
+// gives OUTPUT_FOLDER/ID/ for each decoder (empty for a format the codecs do not write) and
+// OUTPUT_FOLDER/extract/.
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "FuzzSetup.h"
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 
 namespace {
 
 using namespace velmoor;
-
-struct Written {
-  const char* folder;
-  const char* extension;
-  image::FormatCode code;
-};
-
-const Written kFormats[] = {
-    {"bmp", "bmp", image::FormatCode::Bmp}, {"gif", "gif", image::FormatCode::Gif},
-    {"png", "png", image::FormatCode::Png}, {"tiff", "tif", image::FormatCode::Tiff},
-    {"tga", "tga", image::FormatCode::Tga}, {"pcx", "pcx", image::FormatCode::Pcx},
-    {"jp2", "jp2", image::FormatCode::Jp2}, {"jpc", "jpc", image::FormatCode::Jpc},
-    {"pnm", "pnm", image::FormatCode::Pnm}, {"ras", "ras", image::FormatCode::Ras},
-};
 
 image::Image noise(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
   image::Image picture = image::Image::truecolour(width, height);
@@ -87,22 +75,27 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   bool ok = true;
-  for (const Written& format : kFormats) {
-    const auto folder = out / format.folder;
+  for (const image::Codec* codec : image::registeredCodecs()) {
+    const auto folder = out / codec->id;
     std::filesystem::create_directories(folder);
-    const std::string ext = std::string(".") + format.extension;
-    ok &= save(noise(7, 5, 1), folder / ("generated-rgb" + ext), format.code);
-    ok &= save(palettePicture(9, 4, false), folder / ("generated-palette" + ext), format.code);
-    ok &= save(palettePicture(5, 3, true), folder / ("generated-grey" + ext), format.code);
+    if (!codec->canEncode) continue;
+    const std::string ext = "." + std::string(codec->extensions.front());
+    ok &= save(noise(7, 5, 1), folder / ("generated-rgb" + ext), codec->code);
+    ok &= save(palettePicture(9, 4, false), folder / ("generated-palette" + ext), codec->code);
+    ok &= save(palettePicture(5, 3, true), folder / ("generated-grey" + ext), codec->code);
   }
   const auto extract = out / "extract";
   const auto work = out / "work";
   std::filesystem::create_directories(extract);
   std::filesystem::create_directories(work);
-  for (const Written& format : kFormats)
-    for (const std::size_t length : {0, 5, 200})
-      ok &= hideSeed(work, extract / ("hidden-" + std::to_string(length) + "." + format.extension),
-                     length);
+  for (const image::Codec* codec : image::registeredCodecs()) {
+    if (!codec->canEncode) continue;
+    for (const std::size_t length : {0, 5, 200}) {
+      const std::string name =
+          "hidden-" + std::to_string(length) + "." + std::string(codec->extensions.front());
+      ok &= hideSeed(work, extract / name, length);
+    }
+  }
   std::filesystem::remove_all(work);
   return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
-// The one interface every picture format implements: recognise, decode, encode.
+// One picture format: the facts the program knows about it and the three things its codec does
+// (recognise, decode, encode). Each codec file defines its formats as a Codec; the registry
+// (image/codecs/Codecs.h) lists them all.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/FormatCode.h"
@@ -18,19 +21,22 @@ class CodecError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Codec {
- public:
-  virtual ~Codec() = default;
-
-  virtual FormatCode code() const = 0;
+struct Codec {
+  std::string_view name;  // for people: "PNG", "JPEG 2000 code stream"
+  // For names of files and programs: fuzz targets, seed folders, kept crashers ("tiff", "jpc").
+  std::string_view id;
+  FormatCode code;
+  // The extensions the format is known by, in lower case; the first is its own, the one the
+  // program's file choices name it by.
+  std::span<const std::string_view> extensions;
   // True when the bytes plausibly hold this format (a magic number where the format has one).
-  virtual bool sniff(std::span<const std::uint8_t> bytes) const = 0;
+  bool (*sniff)(std::span<const std::uint8_t> bytes);
   // Decodes a whole file. Throws CodecError with a short reason on anything it cannot read.
-  virtual Image decode(std::span<const std::uint8_t> bytes) const = 0;
+  Image (*decode)(std::span<const std::uint8_t> bytes);
   // Encodes losslessly: every red, green and blue value survives a decode of the result.
   // Throws CodecError when the picture cannot be written in this format.
-  virtual std::vector<std::uint8_t> encode(const Image& image) const = 0;
-  virtual bool canEncode() const { return true; }
+  std::vector<std::uint8_t> (*encode)(const Image& image);
+  bool canEncode = true;
 };
 
 // Checks a decoded size against kMaxPixels and zero; throws CodecError when it is not acceptable.

@@ -1,8 +1,6 @@
-// Picture formats and their fixed numeric codes.
+// Picture formats and their fixed numeric codes. Everything else about a format lives in its
+// codec (image/Codec.h) and the registry (image/codecs/Codecs.h).
 #pragma once
-
-#include <optional>
-#include <string_view>
 
 namespace velmoor::image {
 
@@ -22,8 +20,5 @@ enum class FormatCode : int {
   Pnm = 14,
   Ras = 15,
 };
-
-// A short human name ("PNG", "JPEG 2000 code stream", ...).
-std::string_view formatName(FormatCode code);
 
 }  // namespace velmoor::image

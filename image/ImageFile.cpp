@@ -1,11 +1,12 @@
 #include "image/ImageFile.h"
 
-#include <array>
 #include <new>
 
+#include "files/AtomicFileWriter.h"
+#include "files/FileReading.h"
 #include "image/Codec.h"
-#include "image/Files.h"
 #include "image/codecs/Codecs.h"
+#include "image/FormatRegistry.h"
 
 namespace velmoor::image {
 
@@ -14,27 +15,11 @@ namespace {
 // Largest picture file read at all; far beyond any picture within kMaxPixels.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 
-// Recognition order for FormatCode::Unknown: formats with a strong magic number first,
-// TGA (no magic number at all) last.
-const std::array<const Codec*, 11>& codecsInSniffOrder() {
-  static const std::array<const Codec*, 11> order = {
-      &codecs::png(),  &codecs::jpeg(), &codecs::gif(), &codecs::bmp(),
-      &codecs::tiff(), &codecs::jp2(),  &codecs::jpc(), &codecs::ras(),
-      &codecs::pnm(),  &codecs::pcx(),  &codecs::tga()};
-  return order;
-}
-
-const Codec* codecFor(FormatCode code) {
-  for (const Codec* codec : codecsInSniffOrder())
-    if (codec->code() == code) return codec;
-  return nullptr;
-}
-
 LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes) {
   try {
     Image image = codec.decode(bytes);
     if (!image.isValid()) return {std::nullopt, "empty picture"};
-    image.setSourceFormat(codec.code());
+    image.setSourceFormat(codec.code);
     return {std::move(image), {}};
   } catch (const CodecError& e) {
     return {std::nullopt, e.what()};
@@ -55,12 +40,12 @@ void checkDimensions(std::uint64_t width, std::uint64_t height) {
 
 LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code) {
   if (code != FormatCode::Unknown) {
-    const Codec* codec = codecFor(code);
+    const Codec* codec = findCodec(code);
     if (!codec) return {std::nullopt, "unknown format code"};
     return decodeWith(*codec, bytes);
   }
   std::string firstError = "unrecognised picture format";
-  for (const Codec* codec : codecsInSniffOrder()) {
+  for (const Codec* codec : registeredCodecs()) {
     if (!codec->sniff(bytes)) continue;
     LoadResult result = decodeWith(*codec, bytes);
     if (result.image) return result;
@@ -71,19 +56,19 @@ LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code) {
 
 LoadResult loadImage(const std::filesystem::path& path, FormatCode code) {
   std::string error;
-  const auto bytes = readWholeFile(path, kMaxFileBytes, error);
+  const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
   if (!bytes) return {std::nullopt, error};
   return decodeImage(*bytes, code);
 }
 
 bool canSave(FormatCode code) {
-  const Codec* codec = codecFor(code);
-  return codec && codec->canEncode();
+  const Codec* codec = findCodec(code);
+  return codec && codec->canEncode;
 }
 
 EncodeResult encodeImage(const Image& image, FormatCode code) {
-  const Codec* codec = codecFor(code);
-  if (!codec || !codec->canEncode()) return {{}, "this format cannot be written"};
+  const Codec* codec = findCodec(code);
+  if (!codec || !codec->canEncode) return {{}, "this format cannot be written"};
   if (!image.isValid()) return {{}, "no picture to write"};
   try {
     return {codec->encode(image), {}};
@@ -98,7 +83,7 @@ std::optional<std::string> saveImage(const Image& image, const std::filesystem::
                                      FormatCode code) {
   EncodeResult encoded = encodeImage(image, code);
   if (!encoded.error.empty()) return encoded.error;
-  return writeFileAtomically(path, encoded.bytes);
+  return files::writeFileAtomically(path, encoded.bytes);
 }
 
 }  // namespace velmoor::image

@@ -1,25 +1,17 @@
 #include "runs/ExtractSession.h"
 
-#include <array>
-#include <new>
+#include "keying/SealKey.h"
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
-#include "image/Files.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
+#include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
-
-bool isSafeExtension(std::string_view extension) {
-  for (const char c : extension) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
 
 void ExtractSession::notice(std::string_view text) {
   view_.showMessage({MessageStyle::PlainNotice, std::string(text), true});
@@ -34,7 +26,7 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)));
+  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path))).image;
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
@@ -56,10 +48,7 @@ Outcome ExtractSession::loadStegImage() {
 }
 
 Outcome ExtractSession::loadKeyImage() {
-  const KeyPictureStep step{text::kSelectKeyPromptExtract, true,
-                            [this](const image::Image& p) { return view_.drawKey(p); },
-                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
-  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPromptExtract, true}, key_, keyImage_, keyReady_);
 }
 
 Outcome ExtractSession::extractMessageFile() {
@@ -76,7 +65,7 @@ Outcome ExtractSession::extractMessageFile() {
     keyReady_ = false;
     return Outcome::Refused;
   }
-  view_.setStatus(text::kExtractingPrompt);
+  beginLongStep(view_, LongStep::Extracting);
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
     showBox(view_, std::string(text::kExtracted) + extractedPath_.string(), false);
@@ -90,56 +79,61 @@ Outcome ExtractSession::extractMessageFile() {
 }
 
 bool ExtractSession::ExtractToFile() {
-  // The head is read and deciphered piece by piece: the signature decides whether anything
-  // else happens at all.
-  std::array<std::uint8_t, 6> cipher6, signature;
-  carrier::ReadCarrierBytes(*carrier_, 0, cipher6);
-  cipher::DecipherUnit(cipher6, signature, key_);
-  if (!carrier::CheckSignature(signature)) {
-    notice(text::kNoMessageOrWrongKey);
-    return false;
-  }
-  std::array<std::uint8_t, 4> cipher4, extensionGroup, lengthGroup;
-  carrier::ReadCarrierBytes(*carrier_, 6, cipher4);
-  cipher::DecipherUnit(cipher4, extensionGroup, key_);
-  carrier::ReadCarrierBytes(*carrier_, 10, cipher4);
-  cipher::DecipherUnit(cipher4, lengthGroup, key_);
-  const std::string extension = carrier::extensionFromHead(extensionGroup);
-  const std::int32_t length = carrier::lengthFromHead(lengthGroup);
+  sealVerdict_.reset();
+  const std::optional<HiddenRecord> record = readRecord();
+  return record && sealAllowsWriting(record->seal) && writeRecordBody(*record);
+}
 
-  // A head that passed the signature can still be unusable; refuse before asking anything.
-  if (!isSafeExtension(extension)) {
-    notice(text::kUnsafeExtension);
-    return false;
+std::optional<HiddenRecord> ExtractSession::readRecord() {
+  auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keyImage_));
+  if (auto* record = std::get_if<HiddenRecord>(&read)) {
+    sealVerdict_ = record->seal;
+    return std::move(*record);
   }
-  if (length < 0 || length >= carrier::ComputeCapacity(carrier_->width(), carrier_->height())) {
-    notice(text::kLengthDoesNotFit);
-    return false;
+  switch (std::get<HiddenRecordProblem>(read)) {
+    case HiddenRecordProblem::NoRecordForThisKey:
+      notice(text::kNoMessageOrWrongKey);
+      break;
+    case HiddenRecordProblem::UnsafeExtension:
+      notice(text::kUnsafeExtension);
+      break;
+    case HiddenRecordProblem::LengthDoesNotFit:
+      notice(text::kLengthDoesNotFit);
+      break;
+    case HiddenRecordProblem::NoMemory:
+      notice(text::kMemoryError);
+      break;
   }
+  return std::nullopt;
+}
 
+bool ExtractSession::sealAllowsWriting(carrier::SealVerdict seal) {
+  switch (seal) {
+    case carrier::SealVerdict::Verified:
+      view_.note(text::kSealVerified);
+      return true;
+    case carrier::SealVerdict::Absent:
+      view_.note(text::kNotSealed);
+      return true;
+    case carrier::SealVerdict::Broken:
+      notice(text::kSealBroken);
+      return ignoreBrokenSeal_;
+  }
+  return false;
+}
+
+bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   const auto chosen = view_.chooseFile(
       {FilePurpose::SaveExtracted, true, " Save The Extracted File At ", kExtractedFilter, "", ""});
   if (!chosen) return false;
-  extractedPath_ = chosen->string() + "." + extension;
-  if (std::filesystem::exists(extractedPath_) && !view_.mayReplace(extractedPath_)) {
-    notice(text::kProblemWriting);
-    return false;
-  }
-  image::AtomicFileWriter writer(extractedPath_);
+  extractedPath_ = chosen->string() + "." + record.extension;
+  OutputFile writer(view_, extractedPath_);
   if (!writer.open()) {
     notice(text::kProblemWriting);
     return false;
   }
-  std::vector<std::uint8_t> body;
-  try {
-    body.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError);
-    return false;
-  }
-  carrier::ReadCarrierBytes(*carrier_, static_cast<std::uint32_t>(cipher::kHeadLength), body);
   bool written = true;
-  cipher::DecipherBody(body, key_, [&](std::span<const std::uint8_t> plain) {
+  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);
   });
   if (!written || !writer.commit()) {

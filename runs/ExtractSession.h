@@ -3,24 +3,25 @@
 // and by the command line alike.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
-#include "runs/Interaction.h"
+#include "runs/HiddenRecord.h"
+#include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
 
 // What the extract dialog shows besides messages and the status line. Defaults show nothing.
-class ExtractView : public Interaction {
+class ExtractView : public KeyPictureView {
  public:
   virtual bool drawCarrier(const image::Image&) { return true; }
-  virtual bool drawKey(const image::Image&) { return true; }
   virtual void showCarrierCaption() {}
   virtual void showCarrierPath(const std::filesystem::path&) {}
-  virtual void showKeyPath(const std::filesystem::path&) {}
   virtual void showExtractedPath(const std::filesystem::path&) {}
 };
 
@@ -39,9 +40,22 @@ class ExtractSession {
   bool keyReady() const { return keyReady_; }
   // The file the last extraction wrote or tried to write.
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
+  // The seal's verdict on the last record read.
+  std::optional<carrier::SealVerdict> sealVerdict() const { return sealVerdict_; }
+  // Writes the file even when its seal says it was changed (after the warning).
+  void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
 
  private:
+  // Reads the record and, when its head can be used and its seal allows, writes the body to the
+  // file the user chooses.
   bool ExtractToFile();
+  // The record with its seal's verdict; nothing (after its notice) when the signature does not
+  // match or the head cannot be used.
+  std::optional<HiddenRecord> readRecord();
+  // Tells the seal's verdict; false for a broken seal unless told to write anyway.
+  bool sealAllowsWriting(carrier::SealVerdict seal);
+  // Asks for the file's name, then deciphers and writes the body.
+  bool writeRecordBody(const HiddenRecord& record);
   void notice(std::string_view text);
 
   ExtractView& view_;
@@ -51,9 +65,8 @@ class ExtractSession {
   bool carrierReady_ = false;
   bool keyReady_ = false;
   std::filesystem::path extractedPath_;
+  std::optional<carrier::SealVerdict> sealVerdict_;
+  bool ignoreBrokenSeal_ = false;
 };
-
-// True when a deciphered extension can be appended to a path: no separator, no control byte.
-bool isSafeExtension(std::string_view extension);
 
 }  // namespace velmoor::runs

@@ -1,52 +1,19 @@
 #include "runs/HideSession.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <new>
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/Seal.h"
 #include "cipher/Cipher.h"
-#include "image/Files.h"
+#include "files/FileReading.h"
 #include "image/ImageFile.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
+#include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
-
-namespace {
-
-// Reads at most `limit` bytes of a regular file: enough to tell whether it fits.
-bool readAtMost(const std::filesystem::path& path, std::size_t limit,
-                std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  bytes.clear();
-  std::uint8_t chunk[1 << 16];
-  while (bytes.size() < limit) {
-    const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-    const ssize_t n = ::read(fd, chunk, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return true;
-}
-
-}  // namespace
 
 Outcome HideSession::refuse(std::string_view text) {
   view_.setStatus(text::kWelcome);
@@ -70,7 +37,7 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrier_.reset();
   originalPreview_.reset();
-  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
+  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path))).image;
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
@@ -109,21 +76,19 @@ Outcome HideSession::loadOriginalImage() {
 }
 
 Outcome HideSession::loadKeyImage() {
-  const KeyPictureStep step{text::kSelectKeyPrompt, false,
-                            [this](const image::Image& p) { return view_.drawKey(p); },
-                            [this](const std::filesystem::path& p) { view_.showKeyPath(p); }};
-  return loadKeyPicture(view_, step, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPrompt, false}, key_, keyImage_, keyReady_);
 }
 
 std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
     const std::filesystem::path& path, Outcome& outcome) {
   // Never more than capacity + 1 bytes are read, however long the file is.
-  std::vector<std::uint8_t> message;
-  if (!readAtMost(path, static_cast<std::size_t>(capacityBytes_) + 1, message)) {
+  std::string error;
+  auto message = files::readFileHead(path, static_cast<std::uint64_t>(capacityBytes_) + 1, error);
+  if (!message) {
     outcome = refuseRun(text::kCannotOpenFile);
     return std::nullopt;
   }
-  if (message.size() >= static_cast<std::size_t>(capacityBytes_)) {
+  if (message->size() >= static_cast<std::size_t>(capacityBytes_)) {
     outcome = refuseRun(std::string(text::kTooLarge) + capacityText());
     return std::nullopt;
   }
@@ -157,9 +122,9 @@ Outcome HideSession::loadMessageFile() {
     Outcome outcome = Outcome::Refused;
     auto message = readMessageFile(*messagePath, outcome);
     if (!message) return outcome;
-    view_.setStatus(text::kEncryptingPrompt);
+    beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record =
-        carrier::BuildPayloadRecord(fileExtension(*messagePath), *message);
+        carrier::buildPayloadRecord(fileExtension(*messagePath), *message);
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keyReady_ = false;
@@ -171,15 +136,20 @@ Outcome HideSession::loadMessageFile() {
     return refuseRun(text::kMemoryError);
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
+  const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
+  const bool sealed =
+      carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
-  return saveCarrier(recordLength, *messagePath);
+  if (!sealed)
+    view_.showMessage({MessageStyle::PlainNotice, std::string(text::kHiddenWithoutSeal), false});
+  return saveCarrier(recordLength, *messagePath, sealed ? &sealKey : nullptr);
 }
 
-Outcome HideSession::saveCarrier(std::size_t recordLength,
-                                 const std::filesystem::path& messagePath) {
+Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
+                                 const keying::SealKey* sealKey) {
   view_.setStatus(text::kSavePrompt);
   const auto target =
       view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", ""});
@@ -190,14 +160,13 @@ Outcome HideSession::saveCarrier(std::size_t recordLength,
   const auto cannotWrite = [this] { return refuseRun(text::kCannotWriteImage); };
   const auto code = saveFormatForExtension(fileExtension(*target));
   if (!code) return cannotWrite();
-  if (std::filesystem::exists(*target) && !view_.mayReplace(*target)) return cannotWrite();
 
   // Written under a temporary name, read back, and only then put in place: a picture that does
   // not carry the record bit for bit never reaches the chosen name.
+  OutputFile writer(view_, *target);
+  if (!writer.open()) return cannotWrite();
   image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
-  if (!encoded.error.empty()) return cannotWrite();
-  image::AtomicFileWriter writer(*target);
-  if (!writer.open() || !writer.write(encoded.bytes)) return cannotWrite();
+  if (!encoded.error.empty() || !writer.write(encoded.bytes)) return cannotWrite();
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
   const image::LoadResult reloaded = image::loadImage(writer.temporaryPath(), *code);
@@ -205,7 +174,12 @@ Outcome HideSession::saveCarrier(std::size_t recordLength,
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
   carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
-  if (expected != stored || !writer.commit()) return cannotWrite();
+  if (expected != stored) return cannotWrite();
+  if (sealKey && carrier::checkSeal(*reloaded.image, *sealKey,
+                                    carrier::StoredRecord::of(expected)) !=
+                     carrier::SealVerdict::Verified)
+    return cannotWrite();
+  if (!writer.commit()) return cannotWrite();
 
   view_.drawSaved(*carrier_);
   savedShown_ = true;

@@ -10,21 +10,21 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
-#include "runs/Interaction.h"
+#include "keying/SealKey.h"
+#include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
 
 // What the hide dialog shows besides messages and the status line. Defaults show nothing.
-class HideView : public Interaction {
+class HideView : public KeyPictureView {
  public:
-  // Immediate draws into the three panels; false when the picture cannot be drawn.
+  // Immediate draws into the original's and the saved picture's panels; false when the picture
+  // cannot be drawn.
   virtual bool drawOriginal(const image::Image&) { return true; }
-  virtual bool drawKey(const image::Image&) { return true; }
   virtual bool drawSaved(const image::Image&) { return true; }
-  // Caption and path box of the original picture, of the key picture, and after a save the
-  // captions of the saved picture and of the hidden message file with the message's path.
+  // Caption and path box of the original picture, and after a save the captions of the saved
+  // picture and of the hidden message file with the message's path.
   virtual void showOriginalPath(const std::filesystem::path&) {}
-  virtual void showKeyPath(const std::filesystem::path&) {}
   virtual void showSavedMessagePath(const std::filesystem::path&) {}
 };
 
@@ -55,7 +55,10 @@ class HideSession {
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
-  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath);
+  // Saves, reads the saved file back and puts it in place only when it carries the record and,
+  // with a seal key, the seal.
+  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
+                      const keying::SealKey* sealKey);
 
   HideView& view_;
   keying::KeyMaterial& key_;

@@ -43,6 +43,9 @@ struct Message {
 // How one button press ended.
 enum class Outcome { Done, Refused, Cancelled };
 
+// The steps of a run that take long on large pictures and files.
+enum class LongStep { Enciphering, Extracting };
+
 class Interaction {
  public:
   virtual ~Interaction() = default;
@@ -50,10 +53,26 @@ class Interaction {
   virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;
   virtual void showMessage(const Message& message) = 0;
   virtual void setStatus(std::string_view text) = 0;
-  // Asked before an existing file is replaced. The desktop replaces without asking.
-  virtual bool mayReplace(const std::filesystem::path&) { return true; }
+  // Called when a long step begins, right after its status prompt is shown. Front ends that
+  // show progress hook in here; the others need not.
+  virtual void longStepBegins(LongStep) {}
+  // Whether an output may replace a file of the same name. The desktop replaces without asking.
+  virtual bool replacesExistingFiles() const { return true; }
+  // Told when an output was not written because a file of that name exists and may not be
+  // replaced; the run then refuses with its own message.
+  virtual void existingFileKept(const std::filesystem::path&) {}
+  // A line of information only the command line shows: the desktop's texts are fixed.
+  virtual void note(std::string_view) {}
   // False for front ends that draw no pictures: the runs then keep no copies just for drawing.
   virtual bool showsPictures() const { return true; }
 };
+
+// The dialogs' message box.
+void showBox(Interaction& ui, std::string_view text, bool failure = true);
+
+// The status prompt shown while a long step runs.
+std::string_view longStepPrompt(LongStep step);
+// Shows the step's prompt and tells the front end that the step begins.
+void beginLongStep(Interaction& ui, LongStep step);
 
 }  // namespace velmoor::runs

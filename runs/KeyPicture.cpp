@@ -1,15 +1,12 @@
 #include "runs/KeyPicture.h"
 
-#include "image/ImageFile.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
 
-std::optional<image::Image> loadChosenPicture(const std::filesystem::path& path,
-                                              image::FormatCode code) {
-  image::LoadResult loaded = image::loadImage(path, code);
-  return std::move(loaded.image);
+image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code) {
+  return image::loadImage(path, code);
 }
 
 std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
@@ -18,11 +15,26 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
   return {};
 }
 
-void showBox(Interaction& ui, std::string_view text, bool failure) {
-  ui.showMessage({MessageStyle::DialogBox, std::string(text), failure});
+KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
+                             const KeyPictureLoaded& loaded) {
+  KeyJudgement judgement;
+  image::LoadResult load = loadChosenPicture(path, loadFormatForExtension(fileExtension(path)));
+  if (!load.image) {
+    judgement.loadError = std::move(load.error);
+    judgement.refusal = text::kCannotLoad;
+    return judgement;
+  }
+  if (!load.image->isGrayScale()) load.image->promoteToTruecolour();
+  judgement.picture = std::make_shared<const image::Image>(std::move(*load.image));
+  if (loaded && !loaded(judgement.picture)) {
+    judgement.stopped = true;
+    return judgement;
+  }
+  judgement.refusal = keyRefusal(key.DeriveKeyMaterial(judgement.picture));
+  return judgement;
 }
 
-Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyMaterial& key,
+Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
                        std::shared_ptr<const image::Image>& keyImage, bool& keyReady) {
   ui.setStatus(step.prompt);
   const auto path =
@@ -32,28 +44,29 @@ Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyM
     return Outcome::Cancelled;
   }
   keyImage.reset();
-  std::optional<image::Image> picture =
-      loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
-  if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
-  if (!picture) {
+  // The dialogs show the picture before its key material is derived.
+  const KeyJudgement judgement = judgeKeyPicture(*path, key, [&](const auto& picture) {
+    if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
+    keyImage = picture;
+    if (!ui.drawKey(*picture)) return false;
+    ui.showKeyPath(*path);
+    return true;
+  });
+  if (!judgement.picture) {
+    if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
     // The previous key picture is gone with the failed reload, so the flag goes too.
     keyReady = false;
     ui.setStatus(text::kWelcome);
-    showBox(ui, text::kCannotLoad);
+    showBox(ui, judgement.refusal);
     return Outcome::Refused;
   }
-  if (!picture->isGrayScale()) picture->promoteToTruecolour();
-  keyImage = std::make_shared<const image::Image>(std::move(*picture));
-  if (step.draw && !step.draw(*keyImage)) {
+  if (judgement.stopped) {
     ui.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
-  if (step.showPath) step.showPath(*path);
-
-  const keying::KeyVerdicts verdicts = key.DeriveKeyMaterial(keyImage);
-  if (const std::string_view refusal = keyRefusal(verdicts); !refusal.empty()) {
+  if (!judgement.refusal.empty()) {
     if (!step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
-    showBox(ui, refusal);
+    showBox(ui, judgement.refusal);
     keyReady = false;
     keyImage.reset();
     return Outcome::Refused;

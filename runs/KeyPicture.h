@@ -1,40 +1,63 @@
-// Choosing and judging a key picture: the step both dialogs share.
+// Choosing and judging a key picture: the step both dialogs share, and the judgement the command
+// line's key check gives.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 #include <string_view>
 
 #include "image/Image.h"
+#include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
 #include "runs/Interaction.h"
 
 namespace velmoor::runs {
 
-// Loads a picture with the format its extension selects. Empty when it gives no picture.
-std::optional<image::Image> loadChosenPicture(const std::filesystem::path& path,
-                                              image::FormatCode code);
+// Loads a picture with the format its extension selects; when it gives no picture, the result
+// says why.
+image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code);
 
 // Why a key picture is refused, in the user's words; empty when it is accepted.
 std::string_view keyRefusal(const keying::KeyVerdicts& verdicts);
+
+// What a picture is worth as a key.
+struct KeyJudgement {
+  std::shared_ptr<const image::Image> picture;  // as loaded and promoted; empty when unreadable
+  std::string loadError;                        // the decoder's reason when it is unreadable
+  std::string_view refusal;                     // the user's message when it is refused
+  bool stopped = false;  // the caller stopped it before the key material was derived
+
+  bool accepted() const { return picture && !stopped && refusal.empty(); }
+};
+
+// Sees the loaded key picture before the key material is derived from it; false stops there.
+using KeyPictureLoaded = std::function<bool(const std::shared_ptr<const image::Image>&)>;
+
+// Judges a key picture: loads it by its extension, promotes it to 24 bits unless it is grey,
+// derives `key` from it and turns the verdicts into the refusal the user sees.
+KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
+                             const KeyPictureLoaded& loaded = {});
+
+// What both dialogs show of a key picture. Defaults show nothing.
+class KeyPictureView : public Interaction {
+ public:
+  // Immediate draw into the key panel; false when the picture cannot be drawn.
+  virtual bool drawKey(const image::Image&) { return true; }
+  // Caption and path box of the key picture.
+  virtual void showKeyPath(const std::filesystem::path&) {}
+};
 
 // What differs between the hide and the extract dialog when a key picture is loaded.
 struct KeyPictureStep {
   std::string_view prompt;
   bool welcomeRightAfterLoad = false;
-  // Immediate draw of the key panel; false when it cannot be drawn.
-  std::function<bool(const image::Image&)> draw;
-  std::function<void(const std::filesystem::path&)> showPath;
 };
 
 // Asks for a key picture, loads it and derives the key material from it. `keyImage` is the
 // key slot, `keyReady` the dialog's flag; both change as the dialogs describe.
-Outcome loadKeyPicture(Interaction& ui, const KeyPictureStep& step, keying::KeyMaterial& key,
+Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
                        std::shared_ptr<const image::Image>& keyImage, bool& keyReady);
-
-// The dialogs' message box.
-void showBox(Interaction& ui, std::string_view text, bool failure = true);
 
 }  // namespace velmoor::runs

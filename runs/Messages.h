@@ -61,4 +61,13 @@ inline constexpr std::string_view kUnsafeExtension =
 inline constexpr std::string_view kLengthDoesNotFit =
     " The Hidden File Is Longer Than The Image Can Hold ";
 
+// The seal that hiding adds after the record, and its verdict on extraction.
+inline constexpr std::string_view kHiddenWithoutSeal =
+    " The Message Leaves No Room For A Seal : Hidden Without One ";
+inline constexpr std::string_view kSealBroken = " The Hidden File Is Damaged Or Was Altered ";
+// Lines only the command line shows.
+inline constexpr std::string_view kSealVerified = " Seal Verified : The Hidden File Is Intact ";
+inline constexpr std::string_view kNotSealed =
+    " The Hidden File Is Not Sealed : It Could Not Be Checked For Damage ";
+
 }  // namespace velmoor::runs::text

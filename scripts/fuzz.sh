@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a set time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# SECONDS_PER_TARGET defaults to 60; TARGET names (bmp, png, ..., extract) default to all of them.
+# SECONDS_PER_TARGET defaults to 60; TARGET names (a decoder's id: bmp, png, ..., or extract)
+# default to every registered decoder and extract.
 # Seeds: the codec fixtures of tests/fixtures, the crash regressions of tests/fixtures/crashers and
 # small generated pictures. Each target keeps its growing corpus in build-fuzz/corpus/NAME; inputs
 # that crash land in build-fuzz/findings/. A summary of executions per target is printed at the end.
@@ -10,23 +11,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-60}"
 shift || true
-ALL_TARGETS=(bmp gif jpeg png tiff tga pcx jp2 jpc pnm ras extract)
-TARGETS=("${@:-${ALL_TARGETS[@]}}")
+TARGETS=("$@")
 BUILD=build-fuzz
 JOBS="${JOBS:-$(nproc)}"
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMOOR_FUZZ=ON \
   -DVELMOOR_BUILD_UI=OFF -DVELMOOR_BUILD_TESTS=OFF -DVELMOOR_BUILD_BENCH=OFF >/dev/null
-build_targets=(fuzz_make_seeds)
-for t in "${TARGETS[@]}"; do
-  if [ "$t" = extract ]; then build_targets+=(fuzz_extract); else build_targets+=("fuzz_decode_$t"); fi
-done
-cmake --build "$BUILD" -j "$JOBS" --target "${build_targets[@]}"
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_make_seeds fuzz_decode fuzz_extract
 
+# The seed maker writes one folder per registered decoder, named by its id, and extract/.
 generated="$BUILD/seeds-generated"
 rm -rf "$generated"
 "$BUILD/fuzz/fuzz_make_seeds" "$generated"
+if [ "${#TARGETS[@]}" -eq 0 ]; then
+  mapfile -t TARGETS < <(ls "$generated" | grep -vx extract)
+  TARGETS+=(extract)
+fi
 
 # Fixture folder and file pattern of each decoder's seeds.
 fixtures_of() {
@@ -42,7 +43,7 @@ fixtures_of() {
 mkdir -p "$BUILD/findings"
 summary=()
 for t in "${TARGETS[@]}"; do
-  if [ "$t" = extract ]; then binary="$BUILD/fuzz/fuzz_extract"; else binary="$BUILD/fuzz/fuzz_decode_$t"; fi
+  if [ "$t" = extract ]; then run=("$BUILD/fuzz/fuzz_extract"); else run=("$BUILD/fuzz/fuzz_decode" "--format=$t"); fi
   corpus="$BUILD/corpus/$t"
   seeds="$BUILD/seeds/$t"
   rm -rf "$seeds"
@@ -55,7 +56,7 @@ for t in "${TARGETS[@]}"; do
   log="$BUILD/findings/$t.log"
   echo "== $t: ${SECONDS_PER_TARGET}s, $(ls "$seeds" | wc -l) seeds"
   status=0
-  "$binary" "$corpus" "$seeds" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 \
+  "${run[@]}" "$corpus" "$seeds" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 \
     -rss_limit_mb=2560 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$BUILD/findings/$t-" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")

@@ -21,10 +21,16 @@ TEST_PACKAGES=(
 # Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.
 # Installed when asked for with --bench.
 BENCH_PACKAGES=(steghide time gnuplot-nox)
+# Only for scripts/make-artwork.sh, which draws the committed pictures and icons; with --artwork.
+ARTWORK_PACKAGES=(imagemagick librsvg2-bin fonts-dejavu-core)
 
 extra=()
 for arg in "$@"; do
-  if [ "$arg" = --bench ]; then extra+=("${BENCH_PACKAGES[@]}"); else extra+=("$arg"); fi
+  case "$arg" in
+    --bench) extra+=("${BENCH_PACKAGES[@]}") ;;
+    --artwork) extra+=("${ARTWORK_PACKAGES[@]}") ;;
+    *) extra+=("$arg") ;;
+  esac
 done
 
 missing=()

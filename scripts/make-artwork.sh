@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the desktop application's pictures and icon into res/: gradients, shapes and text only,
-# so they can be made again from this script. Needs ImageMagick 6 and the DejaVu fonts.
+# Draws the desktop application's pictures and icons into res/: gradients, shapes and text only,
+# so they can be made again from this script. Needs ImageMagick 6, rsvg-convert and the DejaVu
+# fonts (bash scripts/install-deps.sh --artwork).
 set -euo pipefail
 cd "$(dirname "$0")/../res"
 # The real ImageMagick: /usr/local/bin may hold a stand-in of the same name.
@@ -32,15 +33,50 @@ key_shape() {
     $((x + 40 * s)) $((y + 12 * s)) $((x + 44 * s)) $((y + 16 * s))
 }
 
-# Application icon: a framed landscape with a key in front of it.
-$IM -size 256x256 gradient:'#1d4e89-#0b2545' \
-  -fill none -stroke '#f4f1de' -strokewidth 10 -draw 'roundrectangle 30,40 226,200 14,14' \
-  -stroke none -fill '#3d7a5a' -draw 'polygon 36,194 96,110 140,160 176,124 220,194' \
-  -fill '#f2cc8f' -draw 'circle 180,82 180,100' \
-  -draw "$(key_shape 60 170 3)" \
-  \( +clone -alpha extract -fill black -colorize 100 -fill white \
-     -draw 'roundrectangle 0,0 255,255 40,40' \) -alpha off -compose CopyOpacity -composite \
-  -strip velmoor.png
+# Application icon: a framed landscape with a key in front of it, drawn on a 256-unit square.
+# An argument of 1 widens the lines so that the 16 and 32 pixel sizes stay legible.
+icon_svg() {
+  local bold=$1
+  local frame=$((10 + 8 * bold)) ring=$((9 + 6 * bold)) shaft=$((12 + 6 * bold))
+  cat <<EOF
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <title>Velmoor</title>
+  <defs>
+    <linearGradient id="night" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#1d4e89"/>
+      <stop offset="1" stop-color="#0b2545"/>
+    </linearGradient>
+  </defs>
+  <rect width="256" height="256" rx="40" fill="url(#night)"/>
+  <rect x="30" y="40" width="196" height="160" rx="14" fill="none" stroke="#f4f1de" stroke-width="$frame"/>
+  <polygon points="36,194 96,110 140,160 176,124 220,194" fill="#3d7a5a"/>
+  <circle cx="180" cy="82" r="18" fill="#f2cc8f"/>
+  <circle cx="90" cy="200" r="21" fill="none" stroke="#f6c453" stroke-width="$ring"/>
+  <g fill="#f6c453">
+    <rect x="$((111 + 3 * bold))" y="$((200 - shaft / 2))" width="81" height="$shaft"/>
+    <rect x="162" y="$((200 + shaft / 2))" width="$((9 + 4 * bold))" height="18"/>
+    <rect x="180" y="$((200 + shaft / 2))" width="12" height="12"/>
+  </g>
+</svg>
+EOF
+}
+
+# The icon in the layout of the hicolor theme: the drawing itself as the scalable icon, and
+# pictures of it at the sizes desktops ask for.
+ICON_ID=org.velmoor.velmoor
+SCALABLE=icons/hicolor/scalable/apps/$ICON_ID.svg
+mkdir -p "$(dirname "$SCALABLE")"
+icon_svg 0 >"$SCALABLE"
+BOLD_SVG=$(mktemp --suffix=.svg)
+trap 'rm -f "$BOLD_SVG"' EXIT
+icon_svg 1 >"$BOLD_SVG"
+for size in 16 32 48 128 256; do
+  drawing=$SCALABLE
+  [ "$size" -le 32 ] && drawing=$BOLD_SVG
+  out=icons/hicolor/${size}x${size}/apps/$ICON_ID.png
+  mkdir -p "$(dirname "$out")"
+  rsvg-convert -w "$size" -h "$size" "$drawing" | $IM png:- -strip "$out"
+done
 
 # Main window, left: dusk over the moor, the name and what it does.
 $IM -size 720x784 gradient:'#f4a261-#264653' \

@@ -1,41 +1,60 @@
 #include "ui/DataFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <span>
+
 #include "image/ImageFile.h"
 #include "ui/ImageConversion.h"
 
 namespace velmoor::ui {
 
-DataFiles DataFiles::standard() {
-  std::vector<std::filesystem::path> folders{"."};
-#ifdef VELMOOR_DATA_DIR
-  folders.emplace_back(VELMOOR_DATA_DIR);
-#endif
-  return DataFiles(std::move(folders));
+DataFiles DataFiles::standard(const QString& programFolder) {
+  return DataFiles(
+      {QStringLiteral("."),
+       QDir::cleanPath(programFolder + u'/' + QStringLiteral(VELMOOR_DATA_FROM_PROGRAM)),
+       builtIn()});
 }
 
-std::optional<std::filesystem::path> DataFiles::find(std::string_view name) const {
-  for (const auto& folder : folders_) {
-    std::error_code error;
-    const auto candidate = std::filesystem::absolute(folder / name, error);
-    if (!error && std::filesystem::is_regular_file(candidate, error)) return candidate;
+QString DataFiles::builtIn() { return QStringLiteral(":/velmoor"); }
+
+std::optional<QString> DataFiles::find(const QString& name) const {
+  for (const QString& folder : folders_) {
+    const QFileInfo candidate(QDir(folder).filePath(name));
+    if (candidate.isFile()) return candidate.absoluteFilePath();
   }
   return std::nullopt;
 }
 
-QImage DataFiles::loadPicture(std::string_view name) const {
+QImage DataFiles::loadPicture(const QString& name) const {
   const auto path = find(name);
   if (!path) return {};
-  const image::LoadResult loaded = image::loadImage(*path, image::FormatCode::Jpeg);
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const std::span<const std::uint8_t> content(
+      reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+      static_cast<std::size_t>(bytes.size()));
+  const image::LoadResult loaded = image::decodeImage(content, image::FormatCode::Jpeg);
   return loaded.image ? toQImage(*loaded.image) : QImage();
 }
 
 StartupPictures StartupPictures::load(const DataFiles& files) {
   StartupPictures pictures;
-  pictures.mainPicture = files.loadPicture("velmoor31.jpg");
-  pictures.sidePicture = files.loadPicture("sidepanel11.jpg");
-  pictures.extractBanner = files.loadPicture("unhide51.jpg");
-  pictures.hideBanner = files.loadPicture("hide31.jpg");
+  pictures.mainPicture = files.loadPicture(QStringLiteral("velmoor31.jpg"));
+  pictures.sidePicture = files.loadPicture(QStringLiteral("sidepanel11.jpg"));
+  pictures.extractBanner = files.loadPicture(QStringLiteral("unhide51.jpg"));
+  pictures.hideBanner = files.loadPicture(QStringLiteral("hide31.jpg"));
   return pictures;
+}
+
+QIcon applicationIcon() {
+  QIcon icon;
+  for (const char* size : {"16x16", "32x32", "48x48", "128x128", "256x256"})
+    icon.addFile(DataFiles::builtIn() + QStringLiteral("/icons/hicolor/") + QLatin1String(size) +
+                 QStringLiteral("/apps/" VELMOOR_APP_ID ".png"));
+  return icon;
 }
 
 }  // namespace velmoor::ui

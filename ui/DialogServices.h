@@ -2,11 +2,15 @@
 // tests can answer in place of the user.
 #pragma once
 
+#include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "runs/Interaction.h"
+#include "ui/RememberedFolders.h"
 
+class QObject;
 class QUrl;
 class QWidget;
 
@@ -19,17 +23,27 @@ class DialogServices {
   virtual std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                           QWidget* parent) = 0;
   virtual void showMessage(const runs::Message& message, QWidget* parent) = 0;
-  // Hands a document to the desktop's viewer and returns at once.
-  virtual void openDocument(const QUrl& url) = 0;
+  // Hands a document to the desktop's viewer without waiting for it. If no viewer takes it,
+  // `failed` is called with the reason, now or later, unless `context` is gone by then.
+  virtual void openDocument(const QUrl& url, QObject* context,
+                            std::function<void(const QString& reason)> failed) = 0;
 };
 
-// File dialogs, message boxes and the desktop's viewer, as Qt provides them.
+// File dialogs that start in the folder last used for their purpose, message boxes, and the
+// desktop's viewer, as Qt and the desktop provide them.
 class QtDialogServices final : public DialogServices {
  public:
+  // `settingsFile` empty: the folders are remembered in the user's own settings.
+  explicit QtDialogServices(const QString& settingsFile = {}) : folders_(settingsFile) {}
+
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override;
   void showMessage(const runs::Message& message, QWidget* parent) override;
-  void openDocument(const QUrl& url) override;
+  void openDocument(const QUrl& url, QObject* context,
+                    std::function<void(const QString& reason)> failed) override;
+
+ private:
+  RememberedFolders folders_;
 };
 
 }  // namespace velmoor::ui

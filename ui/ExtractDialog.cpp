@@ -1,12 +1,20 @@
 #include "ui/ExtractDialog.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "runs/Messages.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::ui {
+
+namespace {
+
+// The picture panels in the logical space.
+constexpr QRect kCarrierPanel(10, 105, 200, 230);
+constexpr QRect kKeyPanel(260, 105, 200, 230);
+
+}  // namespace
 
 CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                                QWidget* parent)
@@ -32,6 +40,11 @@ CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& ke
   connect(loadSteg, &QPushButton::clicked, this, &CExtractDialog::OnLoadStegImage);
   connect(loadKey, &QPushButton::clicked, this, &CExtractDialog::OnLoadKeyImage);
   connect(extract, &QPushButton::clicked, this, &CExtractDialog::OnExtractMessageFile);
+
+  // A picture dropped on a panel answers the file dialog of the button beneath it.
+  using runs::FilePurpose;
+  addDropTarget(kCarrierPanel, FilePurpose::StegImage, [this] { OnLoadStegImage(); });
+  addDropTarget(kKeyPanel, FilePurpose::KeyImage, [this] { OnLoadKeyImage(); });
 }
 
 void CExtractDialog::OnLoadStegImage() {
@@ -45,8 +58,7 @@ void CExtractDialog::OnExtractMessageFile() {
 }
 
 std::vector<WorkDialog::Panel> CExtractDialog::panels() const {
-  return {{{10, 105, 200, 230}, session_.carrierImage()},
-          {{260, 105, 200, 230}, session_.keyImage()}};
+  return {{kCarrierPanel, session_.carrierImage()}, {kKeyPanel, session_.keyImage()}};
 }
 
 void CExtractDialog::showCarrierCaption() { carrierCaption_->show(); }

@@ -41,9 +41,9 @@ class CExtractDialog final : public WorkDialog, private runs::ExtractView {
   runs::ExtractSession session_;
   QLabel* carrierCaption_ = nullptr;
   QLabel* keyCaption_ = nullptr;
-  QLineEdit* carrierPath_ = nullptr;
-  QLineEdit* keyPath_ = nullptr;
-  QLineEdit* outputPath_ = nullptr;
+  PathBox* carrierPath_ = nullptr;
+  PathBox* keyPath_ = nullptr;
+  PathBox* outputPath_ = nullptr;
 };
 
 }  // namespace velmoor::ui

@@ -1,12 +1,21 @@
 #include "ui/HideDialog.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "runs/Messages.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::ui {
+
+namespace {
+
+// The picture panels in the logical space.
+constexpr QRect kOriginalPanel(10, 110, 150, 227);
+constexpr QRect kKeyPanel(170, 110, 150, 227);
+constexpr QRect kSavedPanel(330, 110, 150, 227);
+
+}  // namespace
 
 CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                          QWidget* parent)
@@ -35,6 +44,13 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   connect(loadOriginal, &QPushButton::clicked, this, &CHideDialog::OnLoadOriginalImage);
   connect(loadKey, &QPushButton::clicked, this, &CHideDialog::OnLoadKeyImage);
   connect(loadMessage, &QPushButton::clicked, this, &CHideDialog::OnLoadMessageFile);
+
+  // A file dropped on a panel answers the file dialog of the button beneath it; on the third
+  // panel it is the message file, and the hide run starts.
+  using runs::FilePurpose;
+  addDropTarget(kOriginalPanel, FilePurpose::OriginalImage, [this] { OnLoadOriginalImage(); });
+  addDropTarget(kKeyPanel, FilePurpose::KeyImage, [this] { OnLoadKeyImage(); });
+  addDropTarget(kSavedPanel, FilePurpose::MessageFile, [this] { OnLoadMessageFile(); });
 }
 
 void CHideDialog::OnLoadOriginalImage() {
@@ -48,9 +64,9 @@ void CHideDialog::OnLoadMessageFile() {
 }
 
 std::vector<WorkDialog::Panel> CHideDialog::panels() const {
-  return {{{10, 110, 150, 227}, session_.originalPreview()},
-          {{170, 110, 150, 227}, session_.keyImage()},
-          {{330, 110, 150, 227}, session_.savedShown() ? session_.carrierImage() : nullptr}};
+  return {{kOriginalPanel, session_.originalPreview()},
+          {kKeyPanel, session_.keyImage()},
+          {kSavedPanel, session_.savedShown() ? session_.carrierImage() : nullptr}};
 }
 
 void CHideDialog::showOriginalPath(const std::filesystem::path& path) {

@@ -43,9 +43,9 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   QLabel* keyCaption_ = nullptr;
   QLabel* savedCaption_ = nullptr;
   QLabel* messageCaption_ = nullptr;
-  QLineEdit* originalPath_ = nullptr;
-  QLineEdit* keyPath_ = nullptr;
-  QLineEdit* messagePath_ = nullptr;
+  PathBox* originalPath_ = nullptr;
+  PathBox* keyPath_ = nullptr;
+  PathBox* messagePath_ = nullptr;
 };
 
 }  // namespace velmoor::ui

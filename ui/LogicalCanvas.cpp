@@ -15,4 +15,17 @@ void LogicalCanvas::drawStretched(const QRect& logical, const QImage& picture) {
   painter_.drawImage(logical, picture);
 }
 
+void LogicalCanvas::outline(const QRect& logical, const QColor& colour) {
+  QPen pen(colour, 3);
+  pen.setCosmetic(true);
+  painter_.setPen(pen);
+  painter_.setBrush(Qt::NoBrush);
+  painter_.drawRect(logical.adjusted(1, 1, -1, -1));
+}
+
+QPoint toLogical(const QPoint& pixel, const QSize& size) {
+  if (size.isEmpty()) return {};
+  return {pixel.x() * kLogicalExtent / size.width(), pixel.y() * kLogicalExtent / size.height()};
+}
+
 }  // namespace velmoor::ui

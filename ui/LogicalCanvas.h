@@ -17,9 +17,14 @@ class LogicalCanvas {
   explicit LogicalCanvas(QWidget* widget);
   // Draws `picture` stretched into `logical`; a null picture draws nothing.
   void drawStretched(const QRect& logical, const QImage& picture);
+  // A frame just inside `logical`, a few pixels wide whatever the window's size.
+  void outline(const QRect& logical, const QColor& colour);
 
  private:
   QPainter painter_;
 };
+
+// Where a point of a client area of `size` pixels lies in the logical space.
+QPoint toLogical(const QPoint& pixel, const QSize& size);
 
 }  // namespace velmoor::ui

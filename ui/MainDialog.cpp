@@ -1,14 +1,16 @@
 #include "ui/MainDialog.h"
 
 #include <QAction>
-#include <QFile>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include "ui/AboutDialog.h"
 #include "ui/DialogLayout.h"
 #include "ui/DialogServices.h"
 #include "ui/ExtractDialog.h"
+#include "ui/HelpPage.h"
 #include "ui/HideDialog.h"
 #include "ui/LogicalCanvas.h"
 
@@ -30,21 +32,22 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
     const char* text;
     int y;
     void (CMainDialog::*slot)();
+    bool isDefault;
   };
   // Tab order; on screen they read Hide, Extract, About, Help, Exit.
   const ButtonSpec buttons[] = {
-      {"hideMessage", "Hide The Message", 124, &CMainDialog::OnHideMessage},
-      {"extractMessage", "Extract The Message", 146, &CMainDialog::OnExtractMessage},
-      {"help", "Help", 188, &CMainDialog::OnHelpButton},
-      {"exit", "Exit", 209, &CMainDialog::OnExit},
-      {"about", "About Velmoor", 167, &CMainDialog::OnAbout},
+      {"hideMessage", "Hide The Message", 124, &CMainDialog::OnHideMessage, true},
+      {"extractMessage", "Extract The Message", 146, &CMainDialog::OnExtractMessage, false},
+      {"help", "Help", 188, &CMainDialog::OnHelpButton, false},
+      {"exit", "Exit", 209, &CMainDialog::OnExit, false},
+      {"about", "About Velmoor", 167, &CMainDialog::OnAbout, false},
   };
   for (const ButtonSpec& spec : buttons) {
     auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
     button->setObjectName(QString::fromLatin1(spec.name));
     place(button, units, 259, spec.y, 171, 19);
     connect(button, &QPushButton::clicked, this, spec.slot);
-    if (spec.y == 124) {
+    if (spec.isDefault) {
       button->setDefault(true);
       button->setFocus();
     }
@@ -70,8 +73,17 @@ void CMainDialog::OnHideMessage() {
   dialog.exec();
 }
 
-void CMainDialog::OnExtractMessage() {
+void CMainDialog::OnExtractMessage() { runExtractDialog(std::nullopt); }
+
+void CMainDialog::extractFrom(const std::filesystem::path& picture) { runExtractDialog(picture); }
+
+void CMainDialog::runExtractDialog(const std::optional<std::filesystem::path>& picture) {
   CExtractDialog dialog(services_, key_, pictures_.extractBanner, this);
+  // The picture is chosen once the dialog is on screen, as if its button had been pressed.
+  if (picture)
+    QTimer::singleShot(0, &dialog, [&dialog, &picture] {
+      dialog.chooseFor(runs::FilePurpose::StegImage, *picture);
+    });
   dialog.exec();
 }
 
@@ -81,9 +93,17 @@ void CMainDialog::OnAbout() {
 }
 
 void CMainDialog::OnHelpButton() {
-  // A missing help file is not reported: there is nothing to open.
-  if (const auto help = dataFiles_.find(kHelpFile))
-    services_.openDocument(QUrl::fromLocalFile(QFile::decodeName(help->c_str())));
+  const HelpPage page =
+      locateHelpPage(dataFiles_, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+  if (!page.failure.isEmpty()) return tellHelpProblem(page.failure);
+  services_.openDocument(QUrl::fromLocalFile(page.path), this,
+                         [this, path = page.path](const QString& reason) {
+                           tellHelpProblem(helpNotShown(path, reason));
+                         });
+}
+
+void CMainDialog::tellHelpProblem(const QString& text) {
+  services_.showMessage({runs::MessageStyle::DialogBox, text.toStdString(), true}, this);
 }
 
 void CMainDialog::OnExit() { done(0); }

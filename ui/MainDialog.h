@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDialog>
+#include <filesystem>
+#include <optional>
 
 #include "keying/KeyMaterial.h"
 #include "ui/DataFiles.h"
@@ -18,6 +20,9 @@ class CMainDialog final : public QDialog {
  public:
   CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget* parent = nullptr);
 
+  // Opens the extract dialog with `picture` chosen as the steganographed image.
+  void extractFrom(const std::filesystem::path& picture);
+
  public slots:
   void OnHideMessage();
   void OnExtractMessage();
@@ -29,6 +34,9 @@ class CMainDialog final : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void runExtractDialog(const std::optional<std::filesystem::path>& picture);
+  void tellHelpProblem(const QString& text);
+
   DialogServices& services_;
   DataFiles dataFiles_;
   StartupPictures pictures_;

@@ -1,13 +1,18 @@
 #include "ui/WorkDialog.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include "ui/DialogServices.h"
 #include "ui/ImageConversion.h"
 #include "ui/LogicalCanvas.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::ui {
 
@@ -20,6 +25,7 @@ WorkDialog::WorkDialog(DialogServices& services, QImage banner, QRect bannerPane
       bannerPanel_(bannerPanel) {
   setFont(dialogFont());
   setModal(true);
+  setAcceptDrops(true);
 }
 
 QString WorkDialog::statusText() const { return status_ ? status_->text() : QString(); }
@@ -44,10 +50,9 @@ QLabel* WorkDialog::addCaption(const QString& text, QRect du, Qt::Alignment alig
   return caption;
 }
 
-QLineEdit* WorkDialog::addPathBox(const char* name, QRect du) {
-  auto* box = new QLineEdit(this);
+PathBox* WorkDialog::addPathBox(const char* name, QRect du) {
+  auto* box = new PathBox(this);
   box->setObjectName(QString::fromLatin1(name));
-  box->setReadOnly(true);
   place(box, units_, du.x(), du.y(), du.width(), du.height());
   box->hide();
   return box;
@@ -62,14 +67,35 @@ void WorkDialog::addStatusLine(QRect du) {
   place(status_, units_, du.x(), du.y(), du.width(), du.height());
 }
 
-void WorkDialog::showPath(QLabel* caption, QLineEdit* box, const std::filesystem::path& path) {
+void WorkDialog::addDropTarget(QRect logical, runs::FilePurpose purpose,
+                               std::function<void()> press) {
+  dropTargets_.push_back({logical, purpose, std::move(press)});
+}
+
+void WorkDialog::showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path) {
   if (caption) caption->show();
-  box->setText(QFile::decodeName(path.c_str()));
-  box->setCursorPosition(0);
   box->show();
+  box->setPath(QFile::decodeName(path.c_str()));
+}
+
+bool WorkDialog::chooseFor(runs::FilePurpose purpose, const std::filesystem::path& file) {
+  for (const DropTarget& target : dropTargets_) {
+    if (target.purpose != purpose) continue;
+    chosenAhead_ = ChosenFile{purpose, file};
+    target.press();
+    // A press refused before it asked for the file leaves no answer behind for the next one.
+    chosenAhead_.reset();
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::filesystem::path> WorkDialog::askFile(const runs::FileDialogRequest& request) {
+  if (chosenAhead_ && chosenAhead_->purpose == request.purpose) {
+    std::filesystem::path chosen = std::move(chosenAhead_->file);
+    chosenAhead_.reset();
+    return chosen;
+  }
   return services_.chooseFile(request, this);
 }
 
@@ -106,6 +132,62 @@ void WorkDialog::paintEvent(QPaintEvent*) {
     if (shown[i].picture) canvas.drawStretched(shown[i].logical, converted(shown[i].picture));
     if (i < drawnNow_.size()) canvas.drawStretched(shown[i].logical, drawnNow_[i]);
   }
+  if (highlighted_) canvas.outline(highlighted_->logical, palette().color(QPalette::Highlight));
+}
+
+std::optional<std::filesystem::path> WorkDialog::draggedFile(const QMimeData* data) {
+  if (!data || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return std::nullopt;
+  const QString local = data->urls().front().toLocalFile();
+  // An open dialog gives only existing files, never a folder.
+  if (!QFileInfo(local).isFile()) return std::nullopt;
+  return std::filesystem::path(
+      QFile::encodeName(QFileInfo(local).absoluteFilePath()).toStdString());
+}
+
+const WorkDialog::DropTarget* WorkDialog::targetAt(const QPoint& pixel) const {
+  const QPoint logical = toLogical(pixel, size());
+  for (const DropTarget& target : dropTargets_)
+    if (target.logical.contains(logical)) return &target;
+  return nullptr;
+}
+
+void WorkDialog::highlight(const DropTarget* target) {
+  if (target == highlighted_) return;
+  highlighted_ = target;
+  update();
+}
+
+void WorkDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (draggedFile(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void WorkDialog::dragMoveEvent(QDragMoveEvent* event) {
+  const DropTarget* target = targetAt(event->position().toPoint());
+  highlight(target);
+  if (target && draggedFile(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void WorkDialog::dragLeaveEvent(QDragLeaveEvent*) { highlight(nullptr); }
+
+void WorkDialog::dropEvent(QDropEvent* event) {
+  highlight(nullptr);
+  const DropTarget* target = targetAt(event->position().toPoint());
+  const auto file = draggedFile(event->mimeData());
+  if (!target || !file) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The run opens dialogs of its own: it starts after the drop has been answered, so that the
+  // program the file came from is not kept waiting.
+  QTimer::singleShot(0, this,
+                     [this, purpose = target->purpose, file = *file] { chooseFor(purpose, file); });
 }
 
 }  // namespace velmoor::ui

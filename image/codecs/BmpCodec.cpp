@@ -254,12 +254,7 @@ Image decodeBmp(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encodeBmp(const Image& source) {
   const bool paletted = source.hasPalette() && source.alpha().empty();
   Image promoted;
-  const Image* image = &source;
-  if (source.hasPalette() && !paletted) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    image = &promoted;
-  }
+  const Image* image = &truecolourUnless(paletted, source, promoted);
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();
   const std::uint16_t bits = paletted ? 8 : withAlpha ? 32 : 24;
@@ -326,21 +321,14 @@ std::vector<std::uint8_t> encodeBmp(const Image& source) {
   return out.take();
 }
 
-class BmpCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Bmp; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M';
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodeBmp(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodeBmp(image); }
-};
+bool sniffBmp(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+constexpr std::string_view kExtensions[] = {"bmp"};
 
 }  // namespace
 
-const Codec& bmp() {
-  static const BmpCodec codec;
-  return codec;
-}
+const Codec kBmp{"BMP", "bmp", FormatCode::Bmp, kExtensions, sniffBmp, decodeBmp, encodeBmp};
 
 }  // namespace velmoor::image::codecs

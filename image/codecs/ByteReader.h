@@ -1,5 +1,6 @@
 // Bounds-checked reading and appending of little- and big-endian integers for the codecs that
-// parse their formats by hand. Reading past the end throws CodecError("truncated file").
+// parse their formats by hand (reading past the end throws CodecError("truncated file")), and the
+// small pieces of picture handling several codecs share.
 #pragma once
 
 #include <cstddef>
@@ -109,6 +110,15 @@ inline std::vector<Colour> greyRamp() {
     p[i] = {v, v, v};
   }
   return p;
+}
+
+// What an encoder writes of `source`: the picture itself, or, when it has a palette that is not to
+// be kept, a truecolour copy made in `copy`.
+inline const Image& truecolourUnless(bool keepPalette, const Image& source, Image& copy) {
+  if (!source.hasPalette() || keepPalette) return source;
+  copy = source;
+  copy.promoteToTruecolour();
+  return copy;
 }
 
 // True when a 256-entry palette is exactly the identity grey.

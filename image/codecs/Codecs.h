@@ -1,20 +1,17 @@
-// One codec per format, each defined in its own file beside this one.
+// The registry of picture formats: every codec, each defined in its own file beside this one,
+// listed in the order content is recognised. A new format is its codec file and its name below.
 #pragma once
+
+#include <array>
 
 #include "image/Codec.h"
 
 namespace velmoor::image::codecs {
 
-const Codec& bmp();
-const Codec& gif();
-const Codec& jpeg();
-const Codec& png();
-const Codec& tiff();
-const Codec& tga();
-const Codec& pcx();
-const Codec& jp2();
-const Codec& jpc();
-const Codec& pnm();
-const Codec& ras();
+extern const Codec kPng, kJpeg, kGif, kBmp, kTiff, kJp2, kJpc, kRas, kPnm, kPcx, kTga;
+
+// Formats with a strong magic number first; TGA, which has none at all, last.
+inline constexpr std::array kRegistry = {&kPng, &kJpeg, &kGif, &kBmp, &kTiff, &kJp2,
+                                         &kJpc, &kRas,  &kPnm, &kPcx, &kTga};
 
 }  // namespace velmoor::image::codecs

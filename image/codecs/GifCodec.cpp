@@ -347,30 +347,27 @@ class GifWriter {
   Encoder gif_;
 };
 
-class GifCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Gif; }
-  bool sniff(std::span<const std::uint8_t> b) const override {
-    return b.size() >= 6 && std::memcmp(b.data(), "GIF8", 4) == 0 && (b[4] == '7' || b[4] == '9') &&
-           b[5] == 'a';
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override {
-    if (!sniff(bytes)) throw CodecError("not a GIF file");
-    GifReader reader(bytes);
-    return reader.read();
-  }
-  std::vector<std::uint8_t> encode(const Image& image) const override {
-    if (!image.isValid()) throw CodecError("GIF: empty picture");
-    GifWriter writer(image);
-    return writer.write();
-  }
-};
+bool sniffGif(std::span<const std::uint8_t> b) {
+  return b.size() >= 6 && std::memcmp(b.data(), "GIF8", 4) == 0 && (b[4] == '7' || b[4] == '9') &&
+         b[5] == 'a';
+}
+
+Image decodeGif(std::span<const std::uint8_t> bytes) {
+  if (!sniffGif(bytes)) throw CodecError("not a GIF file");
+  GifReader reader(bytes);
+  return reader.read();
+}
+
+std::vector<std::uint8_t> encodeGif(const Image& image) {
+  if (!image.isValid()) throw CodecError("GIF: empty picture");
+  GifWriter writer(image);
+  return writer.write();
+}
+
+constexpr std::string_view kExtensions[] = {"gif"};
 
 }  // namespace
 
-const Codec& gif() {
-  static const GifCodec codec;
-  return codec;
-}
+const Codec kGif{"GIF", "gif", FormatCode::Gif, kExtensions, sniffGif, decodeGif, encodeGif};
 
 }  // namespace velmoor::image::codecs

@@ -208,12 +208,7 @@ Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encodeJpeg2000(const Image& source, OPJ_CODEC_FORMAT format) {
   const bool grey = source.isGrayScale();
   Image promoted;
-  const Image* picture = &source;
-  if (source.hasPalette() && !grey) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    picture = &promoted;
-  }
+  const Image* picture = &truecolourUnless(grey, source, promoted);
   const bool withAlpha = !picture->alpha().empty();
   const std::uint32_t width = picture->width(), height = picture->height();
   const std::uint32_t colours = grey ? 1 : 3;
@@ -275,34 +270,25 @@ std::vector<std::uint8_t> encodeJpeg2000(const Image& source, OPJ_CODEC_FORMAT f
   return out;
 }
 
-class Jpeg2000Codec final : public Codec {
- public:
-  explicit Jpeg2000Codec(FormatCode code) : code_(code) {}
-  FormatCode code() const override { return code_; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return startsWith(bytes, code_ == FormatCode::Jp2 ? std::span<const std::uint8_t>(kJp2Signature)
-                                                      : std::span<const std::uint8_t>(kCodeStreamStart));
-  }
-  // Either codec reads both forms: a mislabelled file still loads.
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodeJpeg2000(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override {
-    return encodeJpeg2000(image, code_ == FormatCode::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  }
+bool sniffJp2(std::span<const std::uint8_t> bytes) { return startsWith(bytes, kJp2Signature); }
+bool sniffJpc(std::span<const std::uint8_t> bytes) { return startsWith(bytes, kCodeStreamStart); }
 
- private:
-  FormatCode code_;
-};
+std::vector<std::uint8_t> encodeJp2(const Image& image) {
+  return encodeJpeg2000(image, OPJ_CODEC_JP2);
+}
+std::vector<std::uint8_t> encodeJpc(const Image& image) {
+  return encodeJpeg2000(image, OPJ_CODEC_J2K);
+}
+
+constexpr std::string_view kJp2Extensions[] = {"jp2"};
+constexpr std::string_view kJpcExtensions[] = {"jpc", "j2k"};
 
 }  // namespace
 
-const Codec& jp2() {
-  static const Jpeg2000Codec codec(FormatCode::Jp2);
-  return codec;
-}
-
-const Codec& jpc() {
-  static const Jpeg2000Codec codec(FormatCode::Jpc);
-  return codec;
-}
+// Either reads both forms: a mislabelled file still loads.
+const Codec kJp2{"JPEG 2000 (JP2)", "jp2",          FormatCode::Jp2, kJp2Extensions,
+                 sniffJp2,          decodeJpeg2000, encodeJp2};
+const Codec kJpc{"JPEG 2000 code stream", "jpc",    FormatCode::Jpc, kJpcExtensions, sniffJpc,
+                 decodeJpeg2000,          encodeJpc};
 
 }  // namespace velmoor::image::codecs

@@ -13,6 +13,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image::codecs {
@@ -82,15 +83,6 @@ bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* 
   return true;
 }
 
-std::vector<Colour> greyPalette() {
-  std::vector<Colour> p(256);
-  for (unsigned i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    p[i] = {v, v, v};
-  }
-  return p;
-}
-
 class JpegReader {
  public:
   JpegReader() {
@@ -113,7 +105,7 @@ class JpegReader {
     std::vector<std::uint8_t> pixels(stride * header.height);
     if (!readRows(info_, errors_, pixels.data(), stride)) fail();
 
-    Image image = components == 1 ? Image::paletted(header.width, header.height, greyPalette(), 8)
+    Image image = components == 1 ? Image::paletted(header.width, header.height, greyRamp(), 8)
                                   : Image::truecolour(header.width, header.height);
     for (JDIMENSION top = 0; top < header.height; ++top) {
       const std::uint8_t* from = pixels.data() + top * stride;
@@ -141,28 +133,25 @@ class JpegReader {
   ErrorManager errors_{};
 };
 
-class JpegCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Jpeg; }
-  bool sniff(std::span<const std::uint8_t> b) const override {
-    return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override {
-    if (!sniff(bytes)) throw CodecError("not a JPEG file");
-    JpegReader reader;
-    return reader.read(bytes);
-  }
-  std::vector<std::uint8_t> encode(const Image&) const override {
-    throw CodecError("JPEG is not written: it would lose the hidden bits");
-  }
-  bool canEncode() const override { return false; }
-};
+bool sniffJpeg(std::span<const std::uint8_t> b) {
+  return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
+}
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes) {
+  if (!sniffJpeg(bytes)) throw CodecError("not a JPEG file");
+  JpegReader reader;
+  return reader.read(bytes);
+}
+
+std::vector<std::uint8_t> refuseJpeg(const Image&) {
+  throw CodecError("JPEG is not written: it would lose the hidden bits");
+}
+
+constexpr std::string_view kExtensions[] = {"jpg", "jpeg"};
 
 }  // namespace
 
-const Codec& jpeg() {
-  static const JpegCodec codec;
-  return codec;
-}
+const Codec kJpeg{"JPEG",    "jpeg",     FormatCode::Jpeg, kExtensions,
+                  sniffJpeg, decodeJpeg, refuseJpeg,       false};
 
 }  // namespace velmoor::image::codecs

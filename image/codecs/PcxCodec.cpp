@@ -203,23 +203,16 @@ std::vector<std::uint8_t> encodePcx(const Image& image) {
   return out.take();
 }
 
-class PcxCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Pcx; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    if (bytes.size() < kHeaderSize || bytes[0] != 0x0A || bytes[2] > 1) return false;
-    const std::uint8_t v = bytes[1];
-    return v == 0 || v == 2 || v == 3 || v == 4 || v == 5;
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodePcx(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodePcx(image); }
-};
+bool sniffPcx(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeaderSize || bytes[0] != 0x0A || bytes[2] > 1) return false;
+  const std::uint8_t v = bytes[1];
+  return v == 0 || v == 2 || v == 3 || v == 4 || v == 5;
+}
+
+constexpr std::string_view kExtensions[] = {"pcx"};
 
 }  // namespace
 
-const Codec& pcx() {
-  static const PcxCodec codec;
-  return codec;
-}
+const Codec kPcx{"PCX", "pcx", FormatCode::Pcx, kExtensions, sniffPcx, decodePcx, encodePcx};
 
 }  // namespace velmoor::image::codecs

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image::codecs {
@@ -117,15 +118,6 @@ std::uint8_t scaleTo8Bits(unsigned value, int bitDepth) {
   return static_cast<std::uint8_t>(std::min(value, max) * 255u / max);
 }
 
-std::vector<Colour> greyPalette() {
-  std::vector<Colour> p(256);
-  for (unsigned i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    p[i] = {v, v, v};
-  }
-  return p;
-}
-
 class PngReader {
  public:
   explicit PngReader(std::span<const std::uint8_t> bytes) {
@@ -203,7 +195,7 @@ class PngReader {
       return image;
     }
     if (!(colourType & PNG_COLOR_MASK_COLOR)) {
-      Image image = Image::paletted(layout.width, layout.height, greyPalette(), 8);
+      Image image = Image::paletted(layout.width, layout.height, greyRamp(), 8);
       if (palette.transparentValue) {
         const std::uint8_t v = scaleTo8Bits(palette.transparentValue->gray, layout.bitDepth);
         image.setTransparentColour(Colour{v, v, v});
@@ -305,32 +297,29 @@ std::uint32_t bigEndian32(std::span<const std::uint8_t> b) {
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
 
-class PngCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Png; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() >= sizeof kSignature &&
-           std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override {
-    if (!sniff(bytes)) throw CodecError("not a PNG file");
-    // IHDR always comes first; refuse absurd sizes before libpng reads any further.
-    if (bytes.size() >= 24)
-      checkDimensions(bigEndian32(bytes.subspan(16)), bigEndian32(bytes.subspan(20)));
-    PngReader reader(bytes);
-    return reader.read();
-  }
-  std::vector<std::uint8_t> encode(const Image& image) const override {
-    PngWriter writer;
-    return writer.write(image);
-  }
-};
+bool sniffPng(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= sizeof kSignature &&
+         std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
+Image decodePng(std::span<const std::uint8_t> bytes) {
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  // IHDR always comes first; refuse absurd sizes before libpng reads any further.
+  if (bytes.size() >= 24)
+    checkDimensions(bigEndian32(bytes.subspan(16)), bigEndian32(bytes.subspan(20)));
+  PngReader reader(bytes);
+  return reader.read();
+}
+
+std::vector<std::uint8_t> encodePng(const Image& image) {
+  PngWriter writer;
+  return writer.write(image);
+}
+
+constexpr std::string_view kExtensions[] = {"png"};
 
 }  // namespace
 
-const Codec& png() {
-  static const PngCodec codec;
-  return codec;
-}
+const Codec kPng{"PNG", "png", FormatCode::Png, kExtensions, sniffPng, decodePng, encodePng};
 
 }  // namespace velmoor::image::codecs

@@ -237,22 +237,15 @@ std::vector<std::uint8_t> encodePnm(const Image& image) {
   return out;
 }
 
-class PnmCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Pnm; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
-           isSpace(bytes[2]);
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodePnm(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodePnm(image); }
-};
+bool sniffPnm(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
+         isSpace(bytes[2]);
+}
+
+constexpr std::string_view kExtensions[] = {"pnm", "ppm", "pgm", "pbm"};
 
 }  // namespace
 
-const Codec& pnm() {
-  static const PnmCodec codec;
-  return codec;
-}
+const Codec kPnm{"PNM", "pnm", FormatCode::Pnm, kExtensions, sniffPnm, decodePnm, encodePnm};
 
 }  // namespace velmoor::image::codecs

@@ -156,22 +156,15 @@ std::vector<std::uint8_t> encodeRas(const Image& image) {
   return out.take();
 }
 
-class RasCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Ras; }
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    return bytes.size() >= 32 && bytes[0] == 0x59 && bytes[1] == 0xA6 && bytes[2] == 0x6A &&
-           bytes[3] == 0x95;
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodeRas(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodeRas(image); }
-};
+bool sniffRas(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 32 && bytes[0] == 0x59 && bytes[1] == 0xA6 && bytes[2] == 0x6A &&
+         bytes[3] == 0x95;
+}
+
+constexpr std::string_view kExtensions[] = {"ras"};
 
 }  // namespace
 
-const Codec& ras() {
-  static const RasCodec codec;
-  return codec;
-}
+const Codec kRas{"Sun Raster", "ras", FormatCode::Ras, kExtensions, sniffRas, decodeRas, encodeRas};
 
 }  // namespace velmoor::image::codecs

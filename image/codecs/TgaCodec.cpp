@@ -178,12 +178,7 @@ void packRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::size_
 // 24-bit true colour, or 32-bit with the alpha.
 std::vector<std::uint8_t> encodeTga(const Image& source) {
   Image promoted;
-  const Image* image = &source;
-  if (source.hasPalette() && !source.alpha().empty()) {
-    promoted = source;
-    promoted.promoteToTruecolour();
-    image = &promoted;
-  }
+  const Image* image = &truecolourUnless(source.alpha().empty(), source, promoted);
   const bool mapped = image->hasPalette();
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();
@@ -227,24 +222,17 @@ std::vector<std::uint8_t> encodeTga(const Image& source) {
   return out.take();
 }
 
-class TgaCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Tga; }
-  // Targa has no magic number: a plausible header is the best there is, so it is tried last.
-  bool sniff(std::span<const std::uint8_t> bytes) const override {
-    if (bytes.size() < 18) return false;
-    ByteReader in(bytes);
-    return plausible(readHeader(in));
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override { return decodeTga(bytes); }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return encodeTga(image); }
-};
+// Targa has no magic number: a plausible header is the best there is, so it is tried last.
+bool sniffTga(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 18) return false;
+  ByteReader in(bytes);
+  return plausible(readHeader(in));
+}
+
+constexpr std::string_view kExtensions[] = {"tga"};
 
 }  // namespace
 
-const Codec& tga() {
-  static const TgaCodec codec;
-  return codec;
-}
+const Codec kTga{"TGA", "tga", FormatCode::Tga, kExtensions, sniffTga, decodeTga, encodeTga};
 
 }  // namespace velmoor::image::codecs

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
 
 namespace velmoor::image::codecs {
@@ -100,15 +101,6 @@ TiffHandle open(MemoryFile& file, const char* mode) {
   if (!tif)
     throw CodecError("TIFF: " + (file.error.empty() ? std::string("unreadable") : file.error));
   return TiffHandle(tif);
-}
-
-std::vector<Colour> greyPalette() {
-  std::vector<Colour> p(256);
-  for (unsigned i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    p[i] = {v, v, v};
-  }
-  return p;
 }
 
 // Samples of 1 to 8 bits are stretched to 0..255; 16-bit samples are rounded, v * 255 / 65535.
@@ -312,7 +304,7 @@ class TiffReader {
 
   Image makeImage() const {
     if (h_.photometric == PHOTOMETRIC_MINISBLACK || h_.photometric == PHOTOMETRIC_MINISWHITE)
-      return Image::paletted(h_.width, h_.height, greyPalette(), 8);
+      return Image::paletted(h_.width, h_.height, greyRamp(), 8);
     if (h_.photometric != PHOTOMETRIC_PALETTE) return Image::truecolour(h_.width, h_.height);
     std::uint16_t* red = nullptr;
     std::uint16_t* green = nullptr;
@@ -406,27 +398,22 @@ std::vector<std::uint8_t> writeTiff(const Image& image) {
   return out;
 }
 
-class TiffCodec final : public Codec {
- public:
-  FormatCode code() const override { return FormatCode::Tiff; }
-  bool sniff(std::span<const std::uint8_t> b) const override {
-    if (b.size() < 4) return false;
-    return (b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43));
-  }
-  Image decode(std::span<const std::uint8_t> bytes) const override {
-    if (!sniff(bytes)) throw CodecError("not a TIFF file");
-    TiffReader reader(bytes);
-    return reader.read();
-  }
-  std::vector<std::uint8_t> encode(const Image& image) const override { return writeTiff(image); }
-};
+bool sniffTiff(std::span<const std::uint8_t> b) {
+  if (b.size() < 4) return false;
+  return (b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+         (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43));
+}
+
+Image decodeTiff(std::span<const std::uint8_t> bytes) {
+  if (!sniffTiff(bytes)) throw CodecError("not a TIFF file");
+  TiffReader reader(bytes);
+  return reader.read();
+}
+
+constexpr std::string_view kExtensions[] = {"tif", "tiff"};
 
 }  // namespace
 
-const Codec& tiff() {
-  static const TiffCodec codec;
-  return codec;
-}
+const Codec kTiff{"TIFF", "tiff", FormatCode::Tiff, kExtensions, sniffTiff, decodeTiff, writeTiff};
 
 }  // namespace velmoor::image::codecs

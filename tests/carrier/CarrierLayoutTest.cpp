@@ -116,6 +116,33 @@ TEST(EmbedRecord, TheLargestAcceptedRecordFitsTheSmallestCarrier) {
   for (const auto& [x, y] : changedPixels(before, after)) EXPECT_LT(x, 72);
 }
 
+// Bytes written from any position, across row ends, read back; a palette holding every
+// lowest-bit variant of its colours takes them exactly as its truecolour form does.
+TEST(WriteCarrierBytes, WritesFromAnyPositionInPaletteAndTruecolourPictures) {
+  std::vector<image::Colour> palette;
+  for (int v = 0; v < 8; ++v)
+    palette.push_back({static_cast<std::uint8_t>(100 + (v & 1)),
+                       static_cast<std::uint8_t>(50 + (v >> 1 & 1)),
+                       static_cast<std::uint8_t>(200 + (v >> 2 & 1))});
+  Image paletted = Image::paletted(91, 3, palette);
+  Image truecolour = paletted;
+  truecolour.promoteToTruecolour();
+  std::mt19937 random(12);
+  std::vector<std::uint8_t> bytes(95);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  writeCarrierBytes(paletted, 5, bytes);
+  writeCarrierBytes(truecolour, 5, bytes);
+  for (const Image* picture : {&paletted, &truecolour}) {
+    std::vector<std::uint8_t> around(bytes.size() + 2);
+    ReadCarrierBytes(*picture, 4, around);
+    EXPECT_EQ(around.front(), 0);  // byte 4 keeps the bits it had
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), around.begin() + 1));
+    EXPECT_EQ(around.back(), 0);
+  }
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 91; ++x) EXPECT_EQ(paletted.pixel(x, y), truecolour.pixel(x, y));
+}
+
 TEST(ReadCarrierBytes, PalettePicturesReadLikeTheirTruecolourForm) {
   Image palette = Image::paletted(91, 3, {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {255, 254, 3}});
   std::mt19937 random(8);

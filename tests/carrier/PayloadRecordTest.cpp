@@ -8,11 +8,11 @@ namespace {
 
 TEST(PayloadRecord, LaysOutSignatureExtensionLengthMarkerAndBody) {
   const std::vector<std::uint8_t> message = {1, 2, 3};
-  const auto record = BuildPayloadRecord("jpe", message);
+  const auto record = buildPayloadRecord("jpe", message);
   const std::vector<std::uint8_t> expected = {'V', 'L', 'M', 'R', '2', '1', 'j', 'p', 'e',
                                               0,   3,   0,   0,   0,   'A', 1,   2,   3};
   EXPECT_EQ(record, expected);
-  const auto big = BuildPayloadRecord("", std::vector<std::uint8_t>(0x1234));
+  const auto big = buildPayloadRecord("", std::vector<std::uint8_t>(0x1234));
   EXPECT_EQ(big[10], 0x34);
   EXPECT_EQ(big[11], 0x12);
   EXPECT_EQ(big[6], 0);
@@ -24,7 +24,7 @@ TEST(PayloadRecord, StoresAtMostThreeExtensionBytesPaddedWithZeros) {
     std::array<std::uint8_t, 4> stored;
   } cases[] = {{"docx", {'d', 'o', 'c', 0}}, {"c", {'c', 0, 0, 0}}, {"", {0, 0, 0, 0}}};
   for (const auto& c : cases) {
-    const auto record = BuildPayloadRecord(c.extension, {});
+    const auto record = buildPayloadRecord(c.extension, {});
     EXPECT_TRUE(std::equal(c.stored.begin(), c.stored.end(), record.begin() + 6)) << c.extension;
   }
 }

@@ -90,5 +90,51 @@ TEST_F(Command, ReportsPicturesKeysAndUsage) {
   EXPECT_EQ(velmoor("frobnicate").exitCode, 2);
 }
 
+TEST_F(Command, KeyCheckSaysWhyAPictureCannotBeRead) {
+  // The name chooses the decoder: a JPEG named .png is read as PNG, and that decoder's reason is
+  // what the user needs to see.
+  std::filesystem::copy_file(std::string(VELMOOR_FIXTURES) + "/jpeg/colour.jpg",
+                             folder / "photo.png");
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {{"photo.png", "PNG"}, {"missing.png", "No such file or directory"}};
+  for (const auto& c : cases) {
+    const CommandRun run = velmoor("key-check " + at(c.name));
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    const std::string prefix = (folder / c.name).string() + ": ";
+    ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(c.reason, prefix.size()), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(Command, SaysWhetherTheSealHoldsAndRefusesAlteredFiles) {
+  ASSERT_EQ(velmoor("hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
+                    at("secret.txt") + " -o " + at("out.png"))
+                .exitCode,
+            0);
+  const std::string extract = "extract -k " + at("key.png") + " -o " + at("back") + " -i ";
+  CommandRun run = velmoor(extract + at("out.png"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(" Seal Verified : The Hidden File Is Intact "), std::string::npos);
+
+  // One lowest bit of the body changed, as anyone without the key picture could.
+  image::Image altered = *image::loadImage(folder / "out.png", image::FormatCode::Png).image;
+  const auto [x, y] = std::pair{41u, 0u};
+  auto colour = altered.pixel(x, y);
+  colour.green ^= 1;
+  altered.setPixel(x, y, colour);
+  ASSERT_FALSE(image::saveImage(altered, folder / "altered.png", image::FormatCode::Png));
+  run = velmoor(extract + at("altered.png") + " -f");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find(" The Hidden File Is Damaged Or Was Altered "), std::string::npos)
+      << run.output;
+  EXPECT_EQ(readBytes(folder / "back.txt"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
+
+  run = velmoor(extract + at("altered.png") + " -f --ignore-seal");
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  EXPECT_NE(readBytes(folder / "back.txt"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
+}
+
 }  // namespace
 }  // namespace velmoor::testing

@@ -1,4 +1,5 @@
-// BMP: every variant decodes to what ImageMagick sees; saving keeps colours, alpha and palettes.
+// BMP: grey pictures are saved with their palette; RLE runs past the row or picture are clipped;
+// impossible headers are refused. Fixtures: FixtureFilesTest; saving: SavedPicturesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -8,47 +9,13 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareColours;
-using testing::compareWithReference;
 using testing::fixturePath;
 using testing::readBytes;
-using testing::readReferencePpm;
 
-using testing::Kind;
-using testing::Variant;
-
-class BmpFixture : public ::testing::TestWithParam<Variant> {};
-
-TEST_P(BmpFixture, DecodesLikeImageMagick) {
-  testing::checkFixture(codecs::bmp(), "bmp", ".bmp", GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Variants, BmpFixture,
-    ::testing::Values(Variant{"bmp1", Kind::Bilevel}, Variant{"bmp4", Kind::Palette},
-                      Variant{"bmp4-rle", Kind::Palette}, Variant{"bmp8", Kind::Palette},
-                      Variant{"bmp8-rle", Kind::Palette}, Variant{"bmp8-grey", Kind::Grey},
-                      Variant{"bmp8-os2", Kind::Palette}, Variant{"bmp16-555", Kind::Truecolour},
-                      Variant{"bmp16-565", Kind::Truecolour},
-                      Variant{"bmp16-bitfields", Kind::Truecolour},
-                      Variant{"bmp24", Kind::Truecolour}, Variant{"bmp24-v5", Kind::Truecolour},
-                      Variant{"bmp24-os2", Kind::Truecolour},
-                      Variant{"bmp24-topdown", Kind::Truecolour},
-                      Variant{"bmp32-rgb", Kind::Truecolour}, Variant{"bmp32-alpha", Kind::Alpha}),
-    [](const auto& p) { return testing::testNameOf(p.param.file); });
-
-TEST(BmpCodec, SavesAlphaAndPalettesAndReadsThemBack) {
-  Image withAlpha = testing::randomPicture(5, 3, 1);
-  std::vector<std::uint8_t> alpha(15);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 17);
-  withAlpha.setAlpha(alpha);
-  const Image back = codecs::bmp().decode(codecs::bmp().encode(withAlpha));
-  EXPECT_EQ(compareColours(back, withAlpha), "");
-  EXPECT_EQ(back.alpha(), alpha);
-
+TEST(BmpCodec, SavesGreyPicturesAsGreyPalettes) {
   Image grey = Image::paletted(7, 2, codecs::greyRamp());
   grey.setIndex(3, 1, 200);
-  const Image greyBack = codecs::bmp().decode(codecs::bmp().encode(grey));
+  const Image greyBack = codecs::kBmp.decode(codecs::kBmp.encode(grey));
   EXPECT_TRUE(greyBack.isGrayScale());
   EXPECT_EQ(greyBack.index(3, 1), 200);
 }
@@ -62,7 +29,7 @@ TEST(BmpCodec, RleRunsPastTheRowOrPictureAreClipped) {
   file.insert(file.end(), palette.begin(), palette.end());
   const std::vector<std::uint8_t> rle = {200, 1, 0, 2, 250, 0, 0, 5, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1};
   file.insert(file.end(), rle.begin(), rle.end());
-  const Image image = codecs::bmp().decode(file);
+  const Image image = codecs::kBmp.decode(file);
   EXPECT_EQ(image.index(0, 0), 1);
   EXPECT_EQ(image.index(1, 0), 1);
   EXPECT_EQ(image.index(0, 1), 0);
@@ -78,7 +45,7 @@ TEST(BmpCodec, RefusesImpossibleHeaders) {
     return file;
   };
   for (auto [w, h] : {std::pair{0, 30}, {40, 0}, {-40, 30}, {1 << 30, 1 << 30}, {40, 3000}})
-    EXPECT_THROW(codecs::bmp().decode(withSize(w, h)), CodecError) << w << "x" << h;
+    EXPECT_THROW(codecs::kBmp.decode(withSize(w, h)), CodecError) << w << "x" << h;
 }
 
 }  // namespace

@@ -19,6 +19,13 @@
 #include "image/Codec.h"
 #include "image/Image.h"
 
+namespace velmoor::image {
+
+// Test parameters that are codecs print as their ids.
+inline void PrintTo(const Codec* codec, std::ostream* os) { *os << codec->id; }
+
+}  // namespace velmoor::image
+
 namespace velmoor::testing {
 
 inline std::filesystem::path fixturePath(const std::string& format, const std::string& name) {
@@ -60,39 +67,6 @@ inline std::string compareColours(const image::Image& a, const image::Image& b) 
       if (a.pixel(x, y) != b.pixel(x, y))
         return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
   return {};
-}
-
-// What a fixture must load as, beyond its colours. GreyAlpha is a grey-scale palette with alpha.
-enum class Kind { Truecolour, Palette, Grey, Bilevel, Alpha, GreyAlpha };
-
-struct Variant {
-  const char* file;  // without extension; the reference is the same name with .ppm
-  Kind kind;
-  std::optional<int> bitsPerPixel = std::nullopt;           // checked only when given
-  std::optional<image::Colour> transparent = std::nullopt;  // the colour that must be transparent
-};
-
-inline void PrintTo(const Variant& variant, std::ostream* os) { *os << variant.file; }
-
-// Decodes fixture `variant` of `folder` and checks colours against its reference and the form.
-inline void checkFixture(const image::Codec& codec, const std::string& folder,
-                         const std::string& extension, const Variant& variant) {
-  const std::string name = variant.file;
-  const image::Image image = codec.decode(readBytes(fixturePath(folder, name + extension)));
-  EXPECT_EQ(compareWithReference(image, readReferencePpm(fixturePath(folder, name + ".ppm"))), "");
-  const Kind kind = variant.kind;
-  const bool grey = kind == Kind::Grey || kind == Kind::GreyAlpha;
-  const bool paletted = grey || kind == Kind::Palette || kind == Kind::Bilevel;
-  EXPECT_EQ(image.hasPalette(), paletted);
-  EXPECT_EQ(image.isGrayScale(), grey);
-  EXPECT_EQ(image.alpha().empty(), kind != Kind::Alpha && kind != Kind::GreyAlpha);
-  EXPECT_EQ(image.transparentColour(), variant.transparent);
-  if (variant.bitsPerPixel) {
-    EXPECT_EQ(image.bitsPerPixel(), *variant.bitsPerPixel);
-  }
-  if (kind == Kind::Bilevel) {
-    EXPECT_EQ(image.palette(), (std::vector<image::Colour>{{0, 0, 0}, {255, 255, 255}}));
-  }
 }
 
 // Expects the decoder to refuse `bytes` with a reason that contains `reason`.

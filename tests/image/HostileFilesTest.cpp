@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "CodecTestSupport.h"
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
-#include "image/codecs/Codecs.h"
 
 namespace velmoor::image {
 namespace {
@@ -142,18 +142,19 @@ TEST_P(ImpossibleSizes, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Formats, ImpossibleSizes, ::testing::ValuesIn(kSizeCases),
                          [](const auto& p) { return std::string(p.param.format); });
 
-// A picture whose palette has two entries while its pixels use indices up to 255, written by our
-// own encoders (which copy indices as they are; PNG's refuses to). Decoders must refuse it, or give a picture whose
-// stray indices read as some colour without reading past the palette.
-class PaletteIndexOutOfRange : public ::testing::TestWithParam<FormatCode> {};
+// A picture whose palette has two entries while its pixels use indices up to 255, written by each
+// of our encoders (most copy indices as they are or write the colours they read as; PNG's refuses
+// to). Decoders must refuse it, or give a picture whose stray indices read as some colour without
+// reading past the palette.
+class PaletteIndexOutOfRange : public ::testing::TestWithParam<const Codec*> {};
 
 TEST_P(PaletteIndexOutOfRange, GivesAnErrorOrAPictureThatReadsSafely) {
   Image stray = Image::paletted(16, 16, {{10, 20, 30}, {40, 50, 60}});
   for (std::uint32_t y = 0; y < 16; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) stray.setIndex(x, y, static_cast<std::uint8_t>(16 * y + x));
-  const EncodeResult file = encodeImage(stray, GetParam());
+  const EncodeResult file = encodeImage(stray, GetParam()->code);
   if (!file.error.empty()) GTEST_SKIP() << "the encoder refuses it: " << file.error;
-  LoadResult result = decodeImage(file.bytes, GetParam());
+  LoadResult result = decodeImage(file.bytes, GetParam()->code);
   if (!result.image) {
     EXPECT_FALSE(result.error.empty());
     return;
@@ -167,11 +168,8 @@ TEST_P(PaletteIndexOutOfRange, GivesAnErrorOrAPictureThatReadsSafely) {
   EXPECT_EQ(picture.pixel(1, 0), (Colour{40, 50, 60}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PaletteIndexOutOfRange,
-                         ::testing::Values(FormatCode::Bmp, FormatCode::Gif,
-                                           FormatCode::Tiff, FormatCode::Tga, FormatCode::Pcx,
-                                           FormatCode::Ras),
-                         [](const auto& p) { return testing::testNameOf(std::string(formatName(p.param))); });
+INSTANTIATE_TEST_SUITE_P(Formats, PaletteIndexOutOfRange, ::testing::ValuesIn(registeredCodecs()),
+                         [](const auto& p) { return std::string(p.param->id); });
 
 // Run-length packets whose runs reach past the last pixel, and files that end inside a packet.
 struct RunCase {
@@ -208,36 +206,38 @@ TEST_P(RunsPastTheEnd, StopAtTheLastPixel) {
 INSTANTIATE_TEST_SUITE_P(Files, RunsPastTheEnd, ::testing::ValuesIn(kRunCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Inputs the fuzzers once crashed a decoder with, kept as files named FORMAT-WHAT. The decoder of
-// its name refuses each with a reason; recognition by content never crashes on it either.
-TEST(Crashers, EveryKeptInputIsRefusedCleanly) {
-  const std::pair<const char*, FormatCode> prefixes[] = {
-      {"bmp", FormatCode::Bmp}, {"gif", FormatCode::Gif}, {"jpeg", FormatCode::Jpeg},
-      {"png", FormatCode::Png}, {"tiff", FormatCode::Tiff}, {"tga", FormatCode::Tga},
-      {"pcx", FormatCode::Pcx}, {"jp2", FormatCode::Jp2},   {"jpc", FormatCode::Jpc},
-      {"pnm", FormatCode::Pnm}, {"ras", FormatCode::Ras},   {"extract", FormatCode::Unknown}};
-  const auto folder = std::filesystem::path(VELMOOR_FIXTURES) / "crashers";
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "README.md") continue;
-    SCOPED_TRACE(name);
-    const auto prefix = std::find_if(std::begin(prefixes), std::end(prefixes), [&](const auto& p) {
-      return name.rfind(std::string(p.first) + "-", 0) == 0;
-    });
-    ASSERT_NE(prefix, std::end(prefixes)) << "crasher names start with a decoder's name";
-    const Bytes bytes = testing::readBytes(entry.path());
-    const LoadResult own = decodeImage(bytes, prefix->second);
-    if (prefix->second != FormatCode::Unknown) {
-      EXPECT_FALSE(own.image);
-      EXPECT_FALSE(own.error.empty());
-    }
-    const LoadResult recognised = decodeImage(bytes, FormatCode::Unknown);
-    EXPECT_TRUE(recognised.image || !recognised.error.empty());
-    ++files;
-  }
-  if (files == 0) GTEST_SKIP() << "no crasher kept";
+// Inputs the fuzzers once crashed a decoder with, kept as files named ID-WHAT: the id of the
+// decoder, or "extract" for the whole extract run. The decoder of its name refuses each with a
+// reason; recognition by content never crashes on it either.
+std::vector<std::string> keptCrashers() {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing::fixturePath("crashers", "")))
+    if (entry.path().filename() != "README.md") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
+
+class Crasher : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Crasher, IsRefusedCleanly) {
+  const std::string& name = GetParam();
+  const std::string id = name.substr(0, name.find('-'));
+  const Codec* codec = findCodecById(id);
+  ASSERT_TRUE(codec || id == "extract") << "crasher names start with a decoder's id";
+  const Bytes bytes = testing::readBytes(testing::fixturePath("crashers", name));
+  if (codec) {
+    const LoadResult own = decodeImage(bytes, codec->code);
+    EXPECT_FALSE(own.image);
+    EXPECT_FALSE(own.error.empty());
+  }
+  const LoadResult recognised = decodeImage(bytes, FormatCode::Unknown);
+  EXPECT_TRUE(recognised.image || !recognised.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, Crasher, ::testing::ValuesIn(keptCrashers()),
+                         [](const auto& p) { return testing::testNameOf(p.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Crasher);
 
 }  // namespace
 }  // namespace velmoor::image

@@ -1,4 +1,5 @@
-// PCX: every plane and bit layout decodes to what ImageMagick (netpbm for 1 bit) sees.
+// PCX: runs cross scanlines and stop at the last one; impossible layouts are refused. Fixtures of
+// every plane and bit layout: FixtureFilesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -6,24 +7,6 @@
 
 namespace velmoor::image {
 namespace {
-
-using testing::Kind;
-using testing::Variant;
-
-class PcxFixture : public ::testing::TestWithParam<Variant> {};
-
-TEST_P(PcxFixture, DecodesLikeOtherTools) {
-  testing::checkFixture(codecs::pcx(), "pcx", ".pcx", GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Variants, PcxFixture,
-    ::testing::Values(Variant{"pcx1", Kind::Bilevel}, Variant{"pcx4-packed", Kind::Palette},
-                      Variant{"pcx4-planes", Kind::Palette}, Variant{"pcx8", Kind::Palette},
-                      Variant{"pcx8-netpbm", Kind::Palette}, Variant{"pcx8-grey", Kind::Grey},
-                      Variant{"pcx24", Kind::Truecolour}, Variant{"pcx24-netpbm", Kind::Truecolour},
-                      Variant{"pcx24-raw", Kind::Truecolour}),
-    [](const auto& p) { return testing::testNameOf(p.param.file); });
 
 std::vector<std::uint8_t> pcxHeader(std::uint16_t w, std::uint16_t h, std::uint8_t bits,
                                     std::uint8_t planes, std::uint16_t bytesPerLine) {
@@ -46,7 +29,7 @@ TEST(PcxCodec, RunsCrossScanlinesAndStopAtTheLastOne) {
   // 2x2, 8 bits, no palette at the end (grey): one run of 63 covers both lines and more.
   auto file = pcxHeader(2, 2, 8, 1, 2);
   file.insert(file.end(), {0xFF, 42});
-  const Image image = codecs::pcx().decode(file);
+  const Image image = codecs::kPcx.decode(file);
   EXPECT_TRUE(image.isGrayScale());
   EXPECT_EQ(image.index(0, 0), 42);
   EXPECT_EQ(image.index(1, 1), 42);
@@ -59,7 +42,7 @@ TEST(PcxCodec, RefusesImpossibleLayouts) {
       pcxHeader(40, 4, 8, 1, 10),    // scanline shorter than the width
       pcxHeader(60000, 60000, 8, 3, 60000),  // bomb without data
   };
-  for (const auto& file : cases) EXPECT_THROW(codecs::pcx().decode(file), CodecError);
+  for (const auto& file : cases) EXPECT_THROW(codecs::kPcx.decode(file), CodecError);
 }
 
 }  // namespace

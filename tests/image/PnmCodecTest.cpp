@@ -1,4 +1,5 @@
-// PNM: every kind and maxval decodes to what netpbm sees; grey and bitmap pictures keep their form.
+// PNM: samples scale by rounding, grey pictures are saved as grey maps, bad headers are refused.
+// Fixtures of every kind and maxval: FixtureFilesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -8,35 +9,8 @@
 namespace velmoor::image {
 namespace {
 
-using testing::compareWithReference;
-using testing::fixturePath;
-using testing::readBytes;
-using testing::readReferencePpm;
-
-using testing::Kind;
-using testing::Variant;
-
-class PnmFixture : public ::testing::TestWithParam<Variant> {};
-
-TEST_P(PnmFixture, DecodesLikeNetpbm) {
-  testing::checkFixture(codecs::pnm(), "pnm", ".pnm", GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Variants, PnmFixture,
-    ::testing::Values(Variant{"p1", Kind::Bilevel}, Variant{"p1-packed", Kind::Bilevel},
-                      Variant{"p4", Kind::Bilevel}, Variant{"p2-maxval1000", Kind::Grey},
-                      Variant{"p5", Kind::Grey}, Variant{"p5-maxval65535", Kind::Grey},
-                      Variant{"p3-maxval15", Kind::Truecolour}, Variant{"p6", Kind::Truecolour},
-                      Variant{"p6-comments", Kind::Truecolour},
-                      Variant{"p6-maxval100", Kind::Truecolour},
-                      Variant{"p6-maxval4095", Kind::Truecolour},
-                      Variant{"p6-maxval65535", Kind::Truecolour},
-                      Variant{"p7-rgb", Kind::Truecolour}),
-    [](const auto& p) { return testing::testNameOf(p.param.file); });
-
 Image decodeText(const std::string& text) {
-  return codecs::pnm().decode(std::vector<std::uint8_t>(text.begin(), text.end()));
+  return codecs::kPnm.decode(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 TEST(PnmCodec, SamplesAreScaledByRoundingAndClampedAtMaxval) {
@@ -54,9 +28,9 @@ TEST(PnmCodec, SamplesAreScaledByRoundingAndClampedAtMaxval) {
 TEST(PnmCodec, GreyPicturesAreSavedAsGreyMaps) {
   Image grey = Image::paletted(3, 2, codecs::greyRamp());
   grey.setIndex(2, 1, 77);
-  const auto bytes = codecs::pnm().encode(grey);
+  const auto bytes = codecs::kPnm.encode(grey);
   EXPECT_EQ(bytes[1], '5');
-  const Image back = codecs::pnm().decode(bytes);
+  const Image back = codecs::kPnm.decode(bytes);
   EXPECT_TRUE(back.isGrayScale());
   EXPECT_EQ(back.index(2, 1), 77);
 }

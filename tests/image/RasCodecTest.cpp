@@ -1,4 +1,5 @@
-// Sun Raster: every depth, type and colour-map variant decodes to what netpbm sees.
+// Sun Raster: runs past the end are cut, short streams leave black, bad headers are refused.
+// Fixtures of every depth, type and colour map: FixtureFilesTest.
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
@@ -6,24 +7,6 @@
 
 namespace velmoor::image {
 namespace {
-
-using testing::Kind;
-using testing::Variant;
-
-class RasFixture : public ::testing::TestWithParam<Variant> {};
-
-TEST_P(RasFixture, DecodesLikeNetpbm) {
-  testing::checkFixture(codecs::ras(), "ras", ".ras", GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Variants, RasFixture,
-    ::testing::Values(Variant{"ras1", Kind::Bilevel}, Variant{"ras8-grey", Kind::Grey},
-                      Variant{"ras8-map", Kind::Palette}, Variant{"ras8-map-rle", Kind::Palette},
-                      Variant{"ras24", Kind::Truecolour}, Variant{"ras24-rle", Kind::Truecolour},
-                      Variant{"ras24-rgb", Kind::Truecolour},
-                      Variant{"ras32-rle", Kind::Truecolour}),
-    [](const auto& p) { return testing::testNameOf(p.param.file); });
 
 std::vector<std::uint8_t> rasHeader(std::uint32_t w, std::uint32_t h, std::uint32_t depth,
                                     std::uint32_t type) {
@@ -37,11 +20,11 @@ TEST(RasCodec, RleRunsPastTheEndAreCutAndShortStreamsLeaveBlack) {
   // 3x1 grey: a run of 200 copies of 9, then nothing more.
   auto file = rasHeader(3, 1, 8, 2);
   file.insert(file.end(), {0x80, 199, 9});
-  const Image image = codecs::ras().decode(file);
+  const Image image = codecs::kRas.decode(file);
   EXPECT_EQ(image.index(2, 0), 9);
   auto shortFile = rasHeader(4, 1, 8, 2);
   shortFile.insert(shortFile.end(), {0x80, 0, 7});
-  const Image shortImage = codecs::ras().decode(shortFile);
+  const Image shortImage = codecs::kRas.decode(shortFile);
   EXPECT_EQ(shortImage.index(0, 0), 0x80);
   EXPECT_EQ(shortImage.index(1, 0), 7);
   EXPECT_EQ(shortImage.index(3, 0), 0);
@@ -53,7 +36,7 @@ TEST(RasCodec, RefusesUnsupportedOrImpossibleHeaders) {
       rasHeader(5, 5, 16, 1),          rasHeader(5, 5, 24, 4),
       rasHeader(100000, 100000, 24, 1), rasHeader(60000, 2000, 8, 2),  // bomb: no data at all
       rasHeader(5, 5, 24, 1)};                                           // no pixel data
-  for (const auto& file : cases) EXPECT_THROW(codecs::ras().decode(file), CodecError);
+  for (const auto& file : cases) EXPECT_THROW(codecs::kRas.decode(file), CodecError);
 }
 
 }  // namespace

@@ -1,37 +1,39 @@
-// Every save format: a 24-bit picture comes back with every R, G, B value and without a palette,
-// palette pictures keep their colours, and ImageMagick reads our file to the same pixels.
+// Every save format of the registry: a 24-bit picture comes back with every R, G, B value and
+// without a palette, palette pictures keep their colours, alpha stays where the format holds it,
+// and ImageMagick reads our file to the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CodecTestSupport.h"
-#include "image/codecs/Codecs.h"
+#include "image/FormatRegistry.h"
 
 namespace velmoor::image {
 namespace {
 
-struct SaveFormat {
-  const char* extension;
-  const Codec& (*codec)();
-  // 24-bit pictures are saved as palette tiles: ImageMagick must flatten them, and a picture that
-  // fits in one tile reads back as a palette picture.
-  bool paletteTiles = false;
-};
-
-void PrintTo(const SaveFormat& format, std::ostream* os) { *os << format.extension; }
-
-const SaveFormat kSaveFormats[] = {
-    {"bmp", codecs::bmp},  {"pnm", codecs::pnm},       {"ras", codecs::ras}, {"tga", codecs::tga},
-    {"pcx", codecs::pcx},  {"jp2", codecs::jp2},       {"j2k", codecs::jpc}, {"png", codecs::png},
-    {"tif", codecs::tiff}, {"gif", codecs::gif, true},
-};
-
-std::string formatName(const ::testing::TestParamInfo<SaveFormat>& info) {
-  return info.param.extension;
+// Every format the program writes.
+std::vector<const Codec*> savedFormats() {
+  std::vector<const Codec*> formats;
+  for (const Codec* codec : registeredCodecs())
+    if (codec->canEncode) formats.push_back(codec);
+  return formats;
 }
 
-class SavedPicture : public ::testing::TestWithParam<SaveFormat> {};
+// 24-bit pictures are saved as palette tiles: ImageMagick must flatten them, and a picture that
+// fits in one tile reads back as a palette picture.
+bool savesPaletteTiles(const Codec& codec) { return codec.code == FormatCode::Gif; }
+
+// The formats whose files hold an alpha channel beside the colours.
+bool keepsAlpha(const Codec& codec) {
+  const FormatCode withAlpha[] = {FormatCode::Bmp, FormatCode::Png, FormatCode::Tiff,
+                                  FormatCode::Tga, FormatCode::Jp2, FormatCode::Jpc};
+  return std::find(std::begin(withAlpha), std::end(withAlpha), codec.code) != std::end(withAlpha);
+}
+
+class SavedPicture : public ::testing::TestWithParam<const Codec*> {};
 
 TEST_P(SavedPicture, RoundTripKeepsEveryColourValue) {
-  const Codec& codec = GetParam().codec();
+  const Codec& codec = *GetParam();
   // 17x15 is one full GIF tile, 18x16 spills one column and one row into further tiles.
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},   {3, 2},   {2, 3},  {17, 15},
                                                            {18, 16}, {97, 61}, {64, 1}, {3000, 40}};
@@ -39,7 +41,7 @@ TEST_P(SavedPicture, RoundTripKeepsEveryColourValue) {
     const Image picture = testing::randomPicture(w, h, w * 1000 + h);
     const Image back = codec.decode(codec.encode(picture));
     EXPECT_EQ(testing::compareColours(back, picture), "") << w << "x" << h;
-    if (!GetParam().paletteTiles) {
+    if (!savesPaletteTiles(codec)) {
       EXPECT_FALSE(back.hasPalette()) << w << "x" << h;
     }
     EXPECT_TRUE(codec.sniff(codec.encode(picture))) << w << "x" << h;
@@ -47,7 +49,7 @@ TEST_P(SavedPicture, RoundTripKeepsEveryColourValue) {
 }
 
 TEST_P(SavedPicture, PalettePicturesKeepTheirColours) {
-  const Codec& codec = GetParam().codec();
+  const Codec& codec = *GetParam();
   Image picture = Image::paletted(9, 5, {{255, 0, 0}, {0, 128, 7}, {1, 2, 3}});
   for (std::uint32_t y = 0; y < 5; ++y)
     for (std::uint32_t x = 0; x < 9; ++x)
@@ -55,20 +57,33 @@ TEST_P(SavedPicture, PalettePicturesKeepTheirColours) {
   EXPECT_EQ(testing::compareColours(codec.decode(codec.encode(picture)), picture), "");
 }
 
+// Alpha is kept by the formats whose files hold it, and dropped by the others; the colours stay.
+TEST_P(SavedPicture, AlphaIsKeptWhereTheFormatHoldsIt) {
+  const Codec& codec = *GetParam();
+  Image picture = testing::randomPicture(7, 5, 3);
+  std::vector<std::uint8_t> alpha(35);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 7);
+  picture.setAlpha(alpha);
+  const Image back = codec.decode(codec.encode(picture));
+  EXPECT_EQ(testing::compareColours(back, picture), "");
+  EXPECT_EQ(back.alpha(), keepsAlpha(codec) ? alpha : std::vector<std::uint8_t>());
+}
+
 TEST_P(SavedPicture, ImageMagickReadsTheSamePixels) {
   if (!testing::haveImageMagick()) GTEST_SKIP() << "/usr/bin/convert missing";
-  const SaveFormat& format = GetParam();
+  const Codec& codec = *GetParam();
   for (const Image& picture :
        {testing::randomPicture(37, 23, 99), testing::randomPicture(97, 61, 11)}) {
-    const auto seen = testing::decodeWithImageMagick(format.codec().encode(picture),
-                                                     format.extension, format.paletteTiles);
+    const auto seen = testing::decodeWithImageMagick(
+        codec.encode(picture), std::string(codec.extensions.front()), savesPaletteTiles(codec));
     ASSERT_TRUE(seen) << "ImageMagick refused our file";
     EXPECT_EQ(testing::compareWithReference(picture, *seen), "")
         << picture.width() << "x" << picture.height();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SavedPicture, ::testing::ValuesIn(kSaveFormats), formatName);
+INSTANTIATE_TEST_SUITE_P(Formats, SavedPicture, ::testing::ValuesIn(savedFormats()),
+                         [](const auto& p) { return std::string(p.param->id); });
 
 }  // namespace
 }  // namespace velmoor::image

@@ -45,7 +45,7 @@ def main():
             ours, theirs = os.path.join(work, "ours.pnm"), os.path.join(work, "ref.ppm")
             subprocess.run([velmoor, "hide", "-c", carrier, "-k", key, "-m", message, "-o", ours,
                             "--force"], check=True, stdout=subprocess.DEVNULL)
-            subprocess.run([sys.executable, os.path.join(HERE, "reference_hide.py"), carrier, key,
+            subprocess.run([sys.executable, os.path.join(HERE, "reference_hide.py"), "--seal", carrier, key,
                             message, theirs], check=True)
             label = "%dx%d carrier, %dx%d key, %d bytes" % (cw, ch, kw, kh, length)
             if pixels(ours, cw, ch) == pixels(theirs, cw, ch):

@@ -4,10 +4,12 @@
 Reads a carrier and a key picture as binary PPM (P6, maxval 255), hides a message file and
 writes the result as P6, computing every step the slow and obvious way: the key digest over the
 swapped grid, both generators, the bit pool and key stream, the bias offset, the key tables,
-the permutations, the cipher units and the bit placement.
+the permutations, the cipher units and the bit placement. With --seal it also writes the seal
+as the README lays it out, when the record leaves room for it.
 
-usage: reference_hide.py CARRIER.ppm KEY.ppm MESSAGE OUTPUT.ppm
+usage: reference_hide.py [--seal] CARRIER.ppm KEY.ppm MESSAGE OUTPUT.ppm
 """
+import hashlib
 import sys
 
 SIGNATURE = b"VLMR21"
@@ -212,7 +214,34 @@ def encipher_unit(key, u):
     return [y[i] ^ key.next_key_byte() for i in range(n)]
 
 
-def hide(carrier, key_picture, message, ext):
+def seal_key(width, height, rows):
+    h = hashlib.blake2b(b"Velmoor seal key 1", digest_size=32)
+    h.update(width.to_bytes(4, "little") + height.to_bytes(4, "little"))
+    for y in range(height):
+        for x in range(width):
+            h.update(bytes(rows[y][x]))
+    if width != height:
+        h.update(bytes(rows[0][0]))  # PPM has no transparent colour
+    return h.digest()
+
+
+def seal(key, stored):
+    marker = hashlib.blake2b(b"Velmoor seal marker 1", digest_size=8, key=key).digest()
+    tagged = b"Velmoor seal tag 1" + len(stored).to_bytes(8, "little")
+    tagged += bytes(stored[:14]) + bytes(stored[15:])
+    return marker + hashlib.blake2b(tagged, digest_size=16, key=key).digest()
+
+
+def place(rows, width, i, byte):
+    g, channel = i // 3, i % 3
+    for k in range(8):
+        r = 8 * g + k
+        x, y = r % width, r // width
+        v = rows[y][x][channel]
+        rows[y][x][channel] = (v & 0xFE) | ((byte >> k) & 1)
+
+
+def hide(carrier, key_picture, message, ext, sealed=False):
     width, height, rows = carrier
     key = Key(*key_picture)
     assert key.derive(), "key picture refused"
@@ -229,21 +258,22 @@ def hide(carrier, key_picture, message, ext):
     for start in range(15, len(record), 256):
         out += encipher_unit(key, record[start:start + 256])
     for i, byte in enumerate(out):
-        g, channel = i // 3, i % 3
-        for k in range(8):
-            r = 8 * g + k
-            x, y = r % width, r // width
-            v = rows[y][x][channel]
-            rows[y][x][channel] = (v & 0xFE) | ((byte >> k) & 1)
+        place(rows, width, i, byte)
+    usable = (width * height - 1) // 8
+    if sealed and (len(out) + 2) // 3 <= usable - 8:
+        for j, byte in enumerate(seal(seal_key(*key_picture), out)):
+            place(rows, width, 3 * (usable - 8) + j, byte)
     return rows
 
 
 def main():
-    carrier_path, key_path, message_path, output_path = sys.argv[1:5]
+    args = sys.argv[1:]
+    sealed = args[:1] == ["--seal"]
+    carrier_path, key_path, message_path, output_path = args[1:5] if sealed else args[0:4]
     carrier = read_ppm(carrier_path)
     name = message_path.rsplit("/", 1)[-1]
     ext = name.rsplit(".", 1)[1] if "." in name else ""
-    rows = hide(carrier, read_ppm(key_path), open(message_path, "rb").read(), ext)
+    rows = hide(carrier, read_ppm(key_path), open(message_path, "rb").read(), ext, sealed)
     write_ppm(output_path, carrier[0], carrier[1], rows)
 
 

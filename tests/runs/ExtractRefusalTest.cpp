@@ -16,7 +16,7 @@ class ExtractTest : public RunsTest {
   // A carrier holding a record whose head was written by hand.
   std::filesystem::path forgedPicture(std::string_view extension, std::int32_t length,
                                       std::size_t bodyBytes = 0) {
-    auto record = carrier::BuildPayloadRecord(extension, randomBytes(bodyBytes));
+    auto record = carrier::buildPayloadRecord(extension, randomBytes(bodyBytes));
     for (int i = 0; i < 4; ++i)
       record[10 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(length) >> (8 * i));
     keying::KeyMaterial key;

@@ -1,13 +1,17 @@
 // Hide then extract through the runs: every save format, message lengths around every unit and
 // group boundary, carriers whose rows end inside a group.
+#include <algorithm>
+
 #include "RunsFixture.h"
+#include "carrier/Seal.h"
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 
 namespace velmoor::testing {
 namespace {
 
 struct RoundTrip {
-  const char* format;
+  std::string_view format;  // the extension of the saved picture
   std::uint32_t width, height;
   std::size_t messageLength;
 };
@@ -19,7 +23,7 @@ TEST_P(HideThenExtract, GivesTheFileBackUnchanged) {
   const auto message = randomBytes(c.messageLength, static_cast<std::uint32_t>(c.messageLength));
   const auto carrier = picture("carrier.png", randomPicture(c.width, c.height, 5));
   const auto key = keyPicture();
-  const auto output = folder / (std::string("stego.") + c.format);
+  const auto output = folder / ("stego." + std::string(c.format));
   const Recorded hidden = hide(carrier, key, file("secret.dat", message), output);
   ASSERT_EQ(hidden.messages.back().text, std::string(runs::text::kImageSaved) + output.string())
       << ::testing::PrintToString(hidden.texts());
@@ -27,13 +31,20 @@ TEST_P(HideThenExtract, GivesTheFileBackUnchanged) {
   const Recorded extracted = extract(output, key, folder / "back");
   ASSERT_FALSE(extracted.messages.back().failure) << ::testing::PrintToString(extracted.texts());
   EXPECT_EQ(readBytes(folder / "back.dat"), message);
+
+  // Sealed whenever the record leaves the seal's place free, and the seal survives the format.
+  const bool sealed = carrier::sealFits(c.width, c.height, c.messageLength + 15);
+  EXPECT_EQ(std::ranges::count(hidden.texts(), runs::text::kHiddenWithoutSeal), sealed ? 0 : 1);
+  EXPECT_THAT(extracted.notes,
+              ::testing::ElementsAre(sealed ? runs::text::kSealVerified : runs::text::kNotSealed));
 }
 
 std::vector<RoundTrip> cases() {
   std::vector<RoundTrip> all;
-  for (const char* format : {"png", "bmp", "tif", "tga", "gif", "pcx", "jp2", "jpc", "pnm", "ras"})
-    for (const std::size_t length : {0, 1, 2, 255, 256, 257, 1000})
-      all.push_back({format, 97, 61, length});
+  for (const image::Codec* codec : image::registeredCodecs())
+    if (codec->canEncode)
+      for (const std::size_t length : {0, 1, 2, 255, 256, 257, 1000})
+        all.push_back({codec->extensions.front(), 97, 61, length});
   // Rows of exactly twelve groups, the smallest carrier full to the last byte, a tall one.
   all.push_back({"png", 96, 4, 22});
   all.push_back({"bmp", 90, 1, 11});

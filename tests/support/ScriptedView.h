@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runs/ExtractSession.h"
@@ -17,6 +18,10 @@ struct Recorded {
   std::vector<runs::FileDialogRequest> dialogs;
   std::vector<runs::Message> messages;
   std::vector<std::string> statuses;
+  // Each long step with the status shown when it began.
+  std::vector<std::pair<runs::LongStep, std::string>> longSteps;
+  std::vector<std::filesystem::path> keptFiles;
+  std::vector<std::string> notes;  // lines only the command line shows
 
   std::vector<std::string> texts() const {
     std::vector<std::string> t;
@@ -32,6 +37,7 @@ class Scripted final : public View {
   std::deque<std::optional<std::filesystem::path>> answers;
   Recorded seen;
   bool drawsPictures = true;
+  bool replaces = true;
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& r) override {
     seen.dialogs.push_back(r);
@@ -43,6 +49,14 @@ class Scripted final : public View {
   void showMessage(const runs::Message& m) override { seen.messages.push_back(m); }
   void setStatus(std::string_view text) override { seen.statuses.emplace_back(text); }
   bool showsPictures() const override { return drawsPictures; }
+  void longStepBegins(runs::LongStep step) override {
+    seen.longSteps.emplace_back(step, seen.statuses.empty() ? "" : seen.statuses.back());
+  }
+  void note(std::string_view text) override { seen.notes.emplace_back(text); }
+  bool replacesExistingFiles() const override { return replaces; }
+  void existingFileKept(const std::filesystem::path& path) override {
+    seen.keptFiles.push_back(path);
+  }
 };
 
 using ScriptedHide = Scripted<runs::HideView>;

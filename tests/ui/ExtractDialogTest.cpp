@@ -1,6 +1,5 @@
 // The extract dialog driven through its buttons, with the user's answers scripted.
 #include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include "ScriptedServices.h"
@@ -91,6 +90,25 @@ class ExtractDialogTest : public QObject {
     QVERIFY(shownAt(*dialog_, 260, 105, 200, 230) != background);
   }
 
+  // Pictures dropped on the panels answer the buttons' file dialogs; the rest is the same run.
+  void dropsAnswerTheButtonsFileDialogs() {
+    services_->answers = {*folder_ / "recovered"};
+    QVERIFY(
+        dropOn(*dialog_, centreOf(dialog_->size(), 10, 105, 200, 230), {*folder_ / "steg.png"}));
+    QVERIFY(
+        dropOn(*dialog_, centreOf(dialog_->size(), 260, 105, 200, 230), {*folder_ / "key.png"}));
+    QTRY_COMPARE(pathIn("keyPath"), qs(*folder_ / "key.png"));
+    QCOMPARE(pathIn("carrierPath"), qs(*folder_ / "steg.png"));
+    QVERIFY(services_->dialogs.empty());
+    QVERIFY(services_->messages.empty());
+    // Nothing to drop on below the key panel: the extract button is pressed as ever.
+    QVERIFY(
+        !dropOn(*dialog_, centreOf(dialog_->size(), 343, 403, 131, 27), {*folder_ / "key.png"}));
+    QVERIFY(press(*dialog_, "extractMessageFile"));
+    QCOMPARE(services_->titles(), QStringList({" Save The Extracted File At "}));
+    QVERIFY(readBytes(*folder_ / "recovered.txt") == readBytes(*folder_ / "note.txt"));
+  }
+
   void refusals_data() {
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QStringList>("answers");
@@ -158,14 +176,13 @@ class ExtractDialogTest : public QObject {
   }
 
  private:
-  static QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
   QStringList visiblePathBoxes() const {
     QStringList shown;
     for (const QString& name : kPathBoxes)
-      if (dialog_->findChild<QLineEdit*>(name)->isVisible()) shown << name;
+      if (dialog_->findChild<ui::PathBox*>(name)->isVisible()) shown << name;
     return shown;
   }
-  QString pathIn(const QString& name) const { return dialog_->findChild<QLineEdit*>(name)->text(); }
+  QString pathIn(const QString& name) const { return testing::pathIn(*dialog_, name); }
   QStringList visibleCaptions() const {
     QStringList shown;
     for (const char* text : {"Steganographed Image", "Key Image"})

@@ -1,6 +1,5 @@
 // The hide dialog driven through its buttons, with the user's answers scripted.
 #include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include "ScriptedServices.h"
@@ -157,8 +156,81 @@ class HideDialogTest : public QObject {
     QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
   }
 
+  // A file dropped on a panel answers the file dialog of the button beneath it; on the third
+  // panel it is the message file and the hide run goes on to the save dialog.
+  void dropsAnswerTheButtonsFileDialogs() {
+    const auto saved = *folder_ / "saved.png";
+    services_->answers = {saved};
+    QVERIFY(dropOn(*dialog_, panel(0), {*folder_ / "carrier.png"}));
+    QTRY_COMPARE(services_->texts(), QStringList({kMaximum4kb}));
+    QVERIFY(dropOn(*dialog_, panel(1), {*folder_ / "key.png"}));
+    QVERIFY(dropOn(*dialog_, panel(2), {*folder_ / "message.txt"}));
+    QTRY_COMPARE(services_->texts(),
+                 QStringList({kMaximum4kb, " Message Successfully Written ",
+                              " Image Successully Saved , Location : " + qs(saved)}));
+    QCOMPARE(services_->titles(), QStringList({" Save Image AS "}));
+    QCOMPARE(services_->statusAtDialogs,
+             QStringList({"Please select destination path to save the Image !"}));
+    QCOMPARE(pathIn("originalPath"), qs(*folder_ / "carrier.png"));
+    QCOMPARE(pathIn("keyPath"), qs(*folder_ / "key.png"));
+    QCOMPARE(pathIn("messagePath"), qs(*folder_ / "message.txt"));
+    QVERIFY(dialog_->session().savedShown());
+    QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), kCarrierColour));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+  }
+
+  void dropsGoThroughTheSameChecks_data() {
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("message before the pictures")
+        << 2 << "message.txt" << QStringList{" Select an Original Image"};
+    QTest::newRow("not a picture")
+        << 0 << "broken.png" << QStringList{" The image can not be loaded "};
+    QTest::newRow("weak key picture")
+        << 1 << "flat.png"
+        << QStringList{" Very poor quality key generated Select some other Image"};
+  }
+  void dropsGoThroughTheSameChecks() {
+    QFETCH(int, panel);
+    QFETCH(QString, file);
+    QFETCH(QStringList, messages);
+    QVERIFY(dropOn(*dialog_, this->panel(panel), {*folder_ / file.toStdString()}));
+    QTRY_COMPARE(services_->texts(), messages);
+    QVERIFY(services_->dialogs.empty());
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    // The answer went with that one press, used or not: every button asks again.
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png", std::nullopt};
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QCOMPARE(services_->titles(),
+             QStringList({"Open Image Whose LOOK ALIKE Should be Created ", " Open Key Image  ",
+                          " Open Message File Which Should Be Hidden "}));
+  }
+
+  void dropsThatAreNotTaken_data() {
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("on the banner") << QPoint(250, 50) << QStringList{"carrier.png"};
+    QTest::newRow("between the panels") << QPoint(165, 200) << QStringList{"carrier.png"};
+    QTest::newRow("two files") << QPoint(85, 200) << QStringList{"carrier.png", "key.png"};
+    QTest::newRow("a folder") << QPoint(85, 200) << QStringList{"."};
+  }
+  void dropsThatAreNotTaken() {
+    QFETCH(QPoint, where);
+    QFETCH(QStringList, files);
+    QList<std::filesystem::path> paths;
+    for (const QString& name : files) paths << *folder_ / name.toStdString();
+    QVERIFY(!dropOn(*dialog_, centreOf(dialog_->size(), where.x(), where.y(), 0, 0), paths));
+    QTest::qWait(20);
+    QVERIFY(services_->messages.empty());
+    QCOMPARE(visiblePathBoxes(), QStringList());
+  }
+
  private:
-  static QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+  QPoint panel(int index) const {
+    return centreOf(dialog_->size(), 10 + 160 * index, 110, 150, 227);
+  }
   static bool closeTo(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
            std::abs(a.blue() - b.blue()) <= 2;
@@ -167,10 +239,10 @@ class HideDialogTest : public QObject {
   QStringList visiblePathBoxes() const {
     QStringList shown;
     for (const QString& name : kPathBoxes)
-      if (dialog_->findChild<QLineEdit*>(name)->isVisible()) shown << name;
+      if (dialog_->findChild<ui::PathBox*>(name)->isVisible()) shown << name;
     return shown;
   }
-  QString pathIn(const QString& name) const { return dialog_->findChild<QLineEdit*>(name)->text(); }
+  QString pathIn(const QString& name) const { return testing::pathIn(*dialog_, name); }
   QStringList visibleCaptions() const {
     QStringList shown;
     for (const char* text : {"Original Image", "Key Image", "Saved Image ", "Hides Message File"})

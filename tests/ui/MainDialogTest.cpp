@@ -1,7 +1,9 @@
-// The main window: what its buttons, keys and menu open, how it ends, and its pictures.
+// The main window: what its buttons, keys and menu open, how it ends, its pictures and help, and
+// the picture given on the command line.
 #include <QAction>
 #include <QDialog>
-#include <QLineEdit>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "ModalWatch.h"
@@ -35,7 +37,7 @@ class MainDialogTest : public QObject {
     QFETCH(QString, title);
     TempFolder empty;
     ScriptedServices services;
-    ui::CMainDialog window(services, ui::DataFiles({empty.path()}));
+    ui::CMainDialog window(services, ui::DataFiles({qs(empty.path())}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QString seen;
@@ -62,13 +64,13 @@ class MainDialogTest : public QObject {
     TempFolder folder;
     ScriptedServices services;
     services.answers = {savePicture(folder, "carrier.png", randomPicture(100, 100))};
-    ui::CMainDialog window(services, ui::DataFiles({folder.path()}));
+    ui::CMainDialog window(services, ui::DataFiles({qs(folder.path())}));
     window.show();
     QStringList shownPaths;
     const auto loadAndClose = [&](QWidget* modal) {
       if (!modal) return;
       press(*modal, "loadOriginalImage");
-      shownPaths << modal->findChild<QLineEdit*>("originalPath")->text();
+      shownPaths << pathIn(*modal, "originalPath");
       modal->close();
     };
     {
@@ -77,7 +79,7 @@ class MainDialogTest : public QObject {
     }
     ModalWatch watch([&](QWidget* modal) {
       if (!modal) return;
-      shownPaths << modal->findChild<QLineEdit*>("originalPath")->text();
+      shownPaths << pathIn(*modal, "originalPath");
       press(*modal, "loadMessageFile");
       modal->close();
     });
@@ -98,7 +100,7 @@ class MainDialogTest : public QObject {
     QFETCH(QString, how);
     TempFolder empty;
     ScriptedServices services;
-    ui::CMainDialog window(services, ui::DataFiles({empty.path()}));
+    ui::CMainDialog window(services, ui::DataFiles({qs(empty.path())}));
     QTimer::singleShot(0, &window, [&] {
       if (how == "exit")
         press(window, "exit");
@@ -113,36 +115,98 @@ class MainDialogTest : public QObject {
   }
 
   void helpIsHandedToTheViewerWithoutWaiting() {
-    TempFolder working, installed, empty;
+    TempFolder working, installed;
     writeBytes(installed / "Velmoor_Help_2_1_Demo.html", {'<'});
     ScriptedServices services;
-    ui::CMainDialog window(services, ui::DataFiles({working.path(), installed.path()}));
+    ui::CMainDialog window(services, ui::DataFiles({qs(working.path()), qs(installed.path())}));
     window.show();
     QVERIFY(press(window, "help"));
     QVERIFY(press(window, "help"));
-    const QUrl help = QUrl::fromLocalFile(
-        QString::fromStdString((installed / "Velmoor_Help_2_1_Demo.html").string()));
+    const QUrl help = QUrl::fromLocalFile(qs(installed / "Velmoor_Help_2_1_Demo.html"));
     QCOMPARE(services.opened, std::vector<QUrl>({help, help}));
+    QTest::qWait(50);
+    QVERIFY(services.messages.empty());
+  }
 
-    ScriptedServices nothing;
-    ui::CMainDialog without(nothing, ui::DataFiles({empty.path()}));
-    without.show();
-    QVERIFY(press(without, "help"));
-    QVERIFY(nothing.opened.empty() && nothing.messages.empty());
+  // The built-in page is copied out where a browser can read it.
+  void builtInHelpIsOpenedFromACopy() {
+    ScriptedServices services;
+    ui::CMainDialog window(services, ui::DataFiles({ui::DataFiles::builtIn()}));
+    window.show();
+    QVERIFY(press(window, "help"));
+    QCOMPARE(services.opened.size(), std::size_t(1));
+    const QString copy = services.opened.front().toLocalFile();
+    QVERIFY(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    QFile copied(copy), builtIn(ui::DataFiles::builtIn() + "/Velmoor_Help_2_1_Demo.html");
+    QVERIFY(copied.open(QIODevice::ReadOnly) && builtIn.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), builtIn.readAll());
+    QVERIFY(services.messages.empty());
+  }
+
+  // A box names the page's path, whether the page is missing or no viewer showed it.
+  void helpThatCannotBeShownIsReported() {
+    TempFolder working, installed;
+    ScriptedServices services;
+    ui::CMainDialog missing(services, ui::DataFiles({qs(working.path()), qs(installed.path())}));
+    missing.show();
+    QVERIFY(press(missing, "help"));
+    QVERIFY(services.opened.empty());
+    QCOMPARE(services.messages.size(), std::size_t(1));
+    QCOMPARE(services.messages.front().style, runs::MessageStyle::DialogBox);
+    QCOMPARE(services.texts().front(), "The help page was not found. It was looked for as:\n" +
+                                           qs(working / "Velmoor_Help_2_1_Demo.html") + "\n" +
+                                           qs(installed / "Velmoor_Help_2_1_Demo.html"));
+
+    writeBytes(installed / "Velmoor_Help_2_1_Demo.html", {'<'});
+    ScriptedServices noBrowser;
+    noBrowser.viewerFailure = "No web browser could show it.";
+    ui::CMainDialog window(noBrowser, ui::DataFiles({qs(installed.path())}));
+    window.show();
+    QVERIFY(press(window, "help"));
+    QVERIFY(noBrowser.messages.empty());  // not waited for
+    QTRY_COMPARE(noBrowser.texts(), QStringList({"The help page could not be opened:\n" +
+                                                 qs(installed / "Velmoor_Help_2_1_Demo.html") +
+                                                 "\nNo web browser could show it."}));
+  }
+
+  // velmoor-gui PICTURE: the extract dialog with the picture loaded as by its first button.
+  void extractDialogOpensWithAPictureChosen() {
+    TempFolder folder;
+    const auto picture = savePicture(folder, "picture.png", randomPicture(100, 100));
+    ScriptedServices services;
+    ui::CMainDialog window(services, ui::DataFiles({qs(folder.path())}));
+    window.show();
+    QString title, shownPath;
+    ModalWatch watch([&](QWidget* modal) {
+      if (!modal) return;
+      title = modal->windowTitle();
+      // The picture is chosen once the dialog runs.
+      QTimer::singleShot(0, modal, [&, modal] {
+        shownPath = pathIn(*modal, "carrierPath");
+        modal->close();
+      });
+    });
+    window.extractFrom(picture);
+    QVERIFY(!watch.stuck());
+    QCOMPARE(title, QString("EXTRACT THE MESSAGE FILE FROM IMAGE"));
+    QCOMPARE(shownPath, qs(picture));
+    QVERIFY(services.dialogs.empty());
+    QVERIFY(services.messages.empty());
   }
 
   void startUpPicturesFillTheirPlaces_data() {
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("present");
-    QTest::newRow("pictures supplied") << true;
-    QTest::newRow("pictures missing") << false;
+    QTest::newRow("pictures supplied") << VELMOOR_SOURCE_DIR "/res" << true;
+    QTest::newRow("built into the program") << ui::DataFiles::builtIn() << true;
+    QTest::newRow("pictures missing") << QString() << false;
   }
   void startUpPicturesFillTheirPlaces() {
+    QFETCH(QString, folder);
     QFETCH(bool, present);
     TempFolder empty;
-    const std::filesystem::path folder =
-        present ? std::filesystem::path(VELMOOR_SOURCE_DIR) / "res" : empty.path();
     ScriptedServices services;
-    ui::CMainDialog window(services, ui::DataFiles({folder}));
+    ui::CMainDialog window(services, ui::DataFiles({present ? folder : qs(empty.path())}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QColor background = window.palette().color(QPalette::Window);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <filesystem>
@@ -29,6 +30,8 @@ class ScriptedServices final : public ui::DialogServices {
   std::vector<SeenMessage> messages;
   QStringList statusAtDialogs;  // the parent dialog's status line when each file dialog opened
   std::vector<QUrl> opened;
+  // Set: the viewer gives up on every document, a moment later, with this reason.
+  std::optional<QString> viewerFailure;
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override {
@@ -42,7 +45,12 @@ class ScriptedServices final : public ui::DialogServices {
   void showMessage(const runs::Message& message, QWidget* parent) override {
     messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent)});
   }
-  void openDocument(const QUrl& url) override { opened.push_back(url); }
+  void openDocument(const QUrl& url, QObject* context,
+                    std::function<void(const QString&)> failed) override {
+    opened.push_back(url);
+    if (viewerFailure)
+      QTimer::singleShot(0, context, [failed, reason = *viewerFailure] { failed(reason); });
+  }
 
   QStringList texts() const {
     QStringList out;

@@ -1,12 +1,15 @@
 // The pieces the windows are built from: filters for Qt's file dialogs, pictures turned into
-// Qt pictures, and where supplied files are found.
+// Qt pictures, where supplied files are found, and path boxes.
+#include <QDir>
+#include <QPushButton>
 #include <QTest>
 
+#include "UiTestSupport.h"
 #include "UiTests.h"
-#include "support/TempFolder.h"
 #include "ui/DataFiles.h"
 #include "ui/FileFilter.h"
 #include "ui/ImageConversion.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::testing {
 
@@ -52,18 +55,85 @@ class SmallPartsTest : public QObject {
     QVERIFY(ui::toQImage(image::Image()).isNull());
   }
 
+  // The working folder, then the data folder beside the program, then the built-in copies.
   void suppliedFilesAreFoundInTheWorkingFolderFirst() {
-    TempFolder working, installed;
+    TempFolder working, prefix;
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/velmoor");
+    const auto installed = prefix / "share/velmoor";
     writeBytes(installed / "hide31.jpg", {1});
     writeBytes(installed / "Velmoor_Help_2_1_Demo.html", {1});
     writeBytes(working / "Velmoor_Help_2_1_Demo.html", {2});
-    const ui::DataFiles files({working.path(), installed.path()});
-    QCOMPARE(files.find("Velmoor_Help_2_1_Demo.html").value_or(""),
-             working / "Velmoor_Help_2_1_Demo.html");
-    QCOMPARE(files.find("hide31.jpg").value_or(""), installed / "hide31.jpg");
-    QVERIFY(!files.find("velmoor31.jpg"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(qs(working.path())));
+    const ui::DataFiles files = ui::DataFiles::standard(qs(prefix / "bin"));
+    const auto found = [&](const char* name) { return files.find(name).value_or("(none)"); };
+    QCOMPARE(found("Velmoor_Help_2_1_Demo.html"), qs(working / "Velmoor_Help_2_1_Demo.html"));
+    QCOMPARE(found("hide31.jpg"), qs(installed / "hide31.jpg"));
+    QCOMPARE(found("velmoor31.jpg"), QString(":/velmoor/velmoor31.jpg"));
+    QVERIFY(!files.find("nothing.jpg"));
+    QVERIFY(QDir::setCurrent(before));
     // Not a picture: an empty place, no complaint.
     QVERIFY(files.loadPicture("hide31.jpg").isNull());
+  }
+
+  void everySuppliedFileIsBuiltIn() {
+    const ui::DataFiles builtIn({ui::DataFiles::builtIn()});
+    for (const char* picture : {"velmoor31.jpg", "sidepanel11.jpg", "hide31.jpg", "unhide51.jpg"})
+      QVERIFY2(!builtIn.loadPicture(picture).isNull(), picture);
+    QVERIFY(builtIn.find("Velmoor_Help_2_1_Demo.html"));
+    const QIcon icon = ui::applicationIcon();
+    QCOMPARE(icon.availableSizes(),
+             QList<QSize>({{16, 16}, {32, 32}, {48, 48}, {128, 128}, {256, 256}}));
+  }
+
+  void longPathsKeepTheirFileName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");  // in widths of the whole path
+    QTest::addColumn<QString>("shown");
+    const QString path = "/home/someone/Pictures/holidays/beach.png";
+    QTest::newRow("fits") << path << 100 << path;
+    QTest::newRow("folders left out") << path << 60 << "\u2026/holidays/beach.png";
+    QTest::newRow("only the file name fits") << path << 30 << "\u2026/beach.png";
+    QTest::newRow("not even the file name") << path << 20 << "\u2026ach.png";
+  }
+  void longPathsKeepTheirFileName() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    // A font whose every character has the same width makes the cases exact.
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    const QFontMetrics metrics(font);
+    const int available = metrics.horizontalAdvance(path) * width / 100;
+    const QString fitting = ui::fittingPath(path, metrics, available);
+    QVERIFY(metrics.horizontalAdvance(fitting) <= available);
+    QCOMPARE(fitting, shown);
+  }
+
+  void pathBoxShowsTheFileNameAndTheWholePathOnRequest() {
+    QWidget window;
+    auto* box = new ui::PathBox(&window);
+    auto* other = new QPushButton(&window);
+    box->setGeometry(0, 0, 150, 24);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    other->setFocus();
+    const QString path = "/home/someone/Pictures/holidays/2024/summer/beach-at-night.png";
+    box->setPath(path);
+    QVERIFY(box->text().startsWith(u'\u2026'));
+    QVERIFY(box->text().endsWith("/beach-at-night.png"));
+    QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) <= box->textWidth());
+    QCOMPARE(box->toolTip(), path);
+    QCOMPARE(box->path(), path);
+    // With the focus, the whole path, to be scrolled through or copied; without, the end again.
+    box->setFocus();
+    QTRY_COMPARE(box->text(), path);
+    other->setFocus();
+    QTRY_VERIFY(box->text().startsWith(u'\u2026'));
+    box->setPath("/tmp/a.png");
+    QCOMPARE(box->text(), QString("/tmp/a.png"));
   }
 };
 

@@ -1,5 +1,6 @@
-// Pictures of the three windows for the README: the main window, and the hide and extract
-// dialogs after a whole run with the example files, answered by script. Run under a display:
+// Pictures of the windows for the README and the software centres: the main window, and the hide
+// and extract dialogs after a whole run with copies of the example files in a folder of their
+// own, answered by script. Run under a display:
 //   xvfb-run -a build/tests/ui/ui_screenshots docs/screenshots
 #include <QApplication>
 #include <QIcon>
@@ -27,14 +28,19 @@ bool save(QWidget& window, const QString& folder, const char* name) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("velmoor"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(VELMOOR_SOURCE_DIR "/res/velmoor.png")));
+  QApplication::setWindowIcon(velmoor::ui::applicationIcon());
   if (argc != 2) return 2;
   const QString out = QString::fromLocal8Bit(argv[1]);
-  const std::filesystem::path source = VELMOOR_SOURCE_DIR;
-  const std::filesystem::path examples = source / "examples";
-  const velmoor::ui::DataFiles data({source / "res"});
+  const velmoor::ui::DataFiles data({velmoor::ui::DataFiles::builtIn()});
   const auto pictures = velmoor::ui::StartupPictures::load(data);
-  velmoor::testing::TempFolder folder;
+  // The path boxes show the end of where the files lie: a folder any user might have. The
+  // temporary folder in front of it is always too long to be shown.
+  velmoor::testing::TempFolder temporary;
+  const std::filesystem::path folder = temporary / "home/user/Pictures";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"carrier.jpg", "key.jpg", "message.txt"})
+    std::filesystem::copy_file(std::filesystem::path(VELMOOR_SOURCE_DIR) / "examples" / name,
+                               folder / name);
   velmoor::testing::ScriptedServices services;
   velmoor::keying::KeyMaterial key;
   bool ok = true;
@@ -43,7 +49,7 @@ int main(int argc, char** argv) {
   ok = save(window, out, "main-window.png") && ok;
   window.hide();
 
-  services.answers = {examples / "carrier.jpg", examples / "key.jpg", examples / "message.txt",
+  services.answers = {folder / "carrier.jpg", folder / "key.jpg", folder / "message.txt",
                       folder / "carrier-with-message.png"};
   velmoor::ui::CHideDialog hide(services, key, pictures.hideBanner);
   hide.show();
@@ -52,8 +58,7 @@ int main(int argc, char** argv) {
   ok = save(hide, out, "hide-dialog.png") && ok;
   hide.hide();
 
-  services.answers = {folder / "carrier-with-message.png", examples / "key.jpg",
-                      folder / "message"};
+  services.answers = {folder / "carrier-with-message.png", folder / "key.jpg", folder / "message"};
   velmoor::ui::CExtractDialog extract(services, key, pictures.extractBanner);
   extract.show();
   for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})

@@ -1,18 +1,28 @@
-// Pictures and files for the window tests, and pressing the windows' buttons.
+// Pictures and files for the window tests, pressing the windows' buttons, reading their path
+// boxes and dropping files on them.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include "image/ImageFile.h"
 #include "support/TempFolder.h"
 #include "support/TestPictures.h"
 #include "ui/LogicalCanvas.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::testing {
+
+inline QString qs(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 
 inline std::filesystem::path savePicture(const TempFolder& folder, const std::string& name,
                                          const image::Image& picture) {
@@ -37,12 +47,45 @@ inline bool press(QWidget& window, const char* name) {
   return true;
 }
 
+// The pixel at the centre of a rectangle of the 500 x 500 logical space in a client area.
+inline QPoint centreOf(const QSize& client, int x, int y, int width, int height) {
+  return {(2 * x + width) * client.width() / (2 * ui::kLogicalExtent),
+          (2 * y + height) * client.height() / (2 * ui::kLogicalExtent)};
+}
+
 // The colour shown at the centre of a rectangle of the 500 x 500 logical space.
 inline QColor shownAt(QWidget& window, int x, int y, int width, int height) {
   const QImage shot = window.grab().toImage();
-  const int px = (2 * x + width) * shot.width() / (2 * ui::kLogicalExtent);
-  const int py = (2 * y + height) * shot.height() / (2 * ui::kLogicalExtent);
-  return shot.pixelColor(px, py);
+  return shot.pixelColor(centreOf(shot.size(), x, y, width, height));
+}
+
+// The whole path a window's path box holds.
+inline QString pathIn(const QWidget& window, const QString& name) {
+  const auto* box = window.findChild<ui::PathBox*>(name);
+  return box ? box->path() : QStringLiteral("(no such box)");
+}
+
+// Drags `files` into `window` and drops them at `where`, as a file manager would. True if the
+// window took the drop; what the drop starts runs once the event loop turns.
+inline bool dropOn(QWidget& window, const QPoint& where,
+                   const QList<std::filesystem::path>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& file : files) urls << QUrl::fromLocalFile(qs(file));
+  data.setUrls(urls);
+  QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &move);
+  if (!move.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&window, &leave);
+    return false;
+  }
+  QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
 }
 
 }  // namespace velmoor::testing

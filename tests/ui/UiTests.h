@@ -11,5 +11,6 @@ std::unique_ptr<QObject> makeQtServicesTest();
 std::unique_ptr<QObject> makeMainDialogTest();
 std::unique_ptr<QObject> makeHideDialogTest();
 std::unique_ptr<QObject> makeExtractDialogTest();
+std::unique_ptr<QObject> makeInstalledTreeTest();
 
 }  // namespace velmoor::testing

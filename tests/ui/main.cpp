@@ -1,5 +1,6 @@
 // Runs the window tests; a first argument naming one test class runs only that class.
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "UiTests.h"
 
 int main(int argc, char** argv) {
+  // Settings and caches go to folders of their own, never to the user's.
+  QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("velmoor"));
 
@@ -15,9 +18,9 @@ int main(int argc, char** argv) {
   if (only) args.erase(args.begin() + 1);
 
   const std::function<std::unique_ptr<QObject>()> makers[] = {
-      velmoor::testing::makeSmallPartsTest, velmoor::testing::makeQtServicesTest,
-      velmoor::testing::makeMainDialogTest, velmoor::testing::makeHideDialogTest,
-      velmoor::testing::makeExtractDialogTest};
+      velmoor::testing::makeSmallPartsTest,    velmoor::testing::makeQtServicesTest,
+      velmoor::testing::makeMainDialogTest,    velmoor::testing::makeHideDialogTest,
+      velmoor::testing::makeExtractDialogTest, velmoor::testing::makeInstalledTreeTest};
   int failures = 0;
   for (const auto& make : makers) {
     const std::unique_ptr<QObject> test = make();

@@ -1,4 +1,4 @@
-#include "image/Files.h"
+#include "files/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,52 +6,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
-namespace velmoor::image {
+namespace velmoor::files {
 
 namespace {
 std::string systemError() { return std::strerror(errno); }
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = systemError();
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    error = "file too large";
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the file shrank while reading: keep what is there
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  return bytes;
-}
-
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {}
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, ReplacePolicy policy)
+    : target_(std::move(target)), policy_(policy) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (!committed_) discard();
 }
 
 bool AtomicFileWriter::open() {
+  if (refuseExistingTarget()) return false;
   const std::filesystem::path folder =
       target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
@@ -95,12 +65,26 @@ bool AtomicFileWriter::commit() {
     discard();
     return false;
   }
+  if (refuseExistingTarget()) {
+    discard();
+    return false;
+  }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error_ = systemError();
     discard();
     return false;
   }
   committed_ = true;
+  return true;
+}
+
+// The test and the rename are still two steps: a file created between them is replaced.
+bool AtomicFileWriter::refuseExistingTarget() {
+  std::error_code unknown;  // a name that cannot be examined counts as absent; rename then says why
+  if (policy_ == ReplacePolicy::ReplaceExisting || !std::filesystem::exists(target_, unknown))
+    return false;
+  error_ = std::strerror(EEXIST);
+  keptExisting_ = true;
   return true;
 }
 
@@ -122,4 +106,4 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
   return std::nullopt;
 }
 
-}  // namespace velmoor::image
+}  // namespace velmoor::files

@@ -1,0 +1,66 @@
+#include "carrier/Seal.h"
+
+#include <sodium.h>
+
+#include "carrier/CarrierLayout.h"
+#include "keying/Blake2b.h"
+
+namespace velmoor::carrier {
+
+namespace {
+
+std::uint64_t sealFirstByte(const image::Image& carrier) {
+  return 3 * (usableGroupCount(carrier.width(), carrier.height()) - kSealGroups);
+}
+
+}  // namespace
+
+StoredRecord StoredRecord::of(std::span<const std::uint8_t> ciphertext) {
+  return {ciphertext.first<kSealedHeadLength>(), ciphertext.subspan(kRecordHeadLength)};
+}
+
+bool sealFits(std::uint32_t width, std::uint32_t height, std::uint64_t recordLength) {
+  const std::uint64_t usable = usableGroupCount(width, height);
+  return usable >= kSealGroups && (recordLength + 2) / 3 <= usable - kSealGroups;
+}
+
+Seal makeSeal(const keying::SealKey& key, const StoredRecord& record) {
+  Seal seal;
+  const std::span<std::uint8_t> marker = std::span(seal).first<kSealMarkerLength>();
+  const std::span<std::uint8_t> tag = std::span(seal).last<kSealTagLength>();
+
+  keying::Blake2b markerHash(kSealMarkerLength, key.bytes);
+  markerHash.add(kSealMarkerDomain);
+  markerHash.finish(marker);
+
+  keying::Blake2b tagHash(kSealTagLength, key.bytes);
+  tagHash.add(kSealTagDomain);
+  tagHash.addLittleEndian(record.length(), 8);
+  tagHash.add(record.head);
+  tagHash.add(record.body);
+  tagHash.finish(tag);
+  return seal;
+}
+
+bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record) {
+  if (!sealFits(carrier.width(), carrier.height(), record.length())) return false;
+  writeCarrierBytes(carrier, sealFirstByte(carrier), makeSeal(key, record));
+  return true;
+}
+
+SealVerdict checkSeal(const image::Image& carrier, const keying::SealKey& key,
+                      const StoredRecord& record) {
+  // A record that reaches the seal's place was hidden without one; whatever lies there is its own.
+  if (!sealFits(carrier.width(), carrier.height(), record.length())) return SealVerdict::Absent;
+  Seal stored;
+  ReadCarrierBytes(carrier, sealFirstByte(carrier), stored);
+  const Seal expected = makeSeal(key, record);
+  if (sodium_memcmp(stored.data(), expected.data(), kSealMarkerLength) != 0)
+    return SealVerdict::Absent;
+  static_assert(kSealTagLength == crypto_verify_16_BYTES);
+  const bool tagRight =
+      crypto_verify_16(stored.data() + kSealMarkerLength, expected.data() + kSealMarkerLength) == 0;
+  return tagRight ? SealVerdict::Verified : SealVerdict::Broken;
+}
+
+}  // namespace velmoor::carrier

@@ -1,0 +1,66 @@
+#include "runs/HiddenRecord.h"
+
+#include <array>
+#include <new>
+
+#include "carrier/CarrierLayout.h"
+#include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
+#include "cipher/Cipher.h"
+
+namespace velmoor::runs {
+
+namespace {
+
+// Reads one head group's ciphertext into its place in `head` and deciphers it as one unit.
+void readHeadGroup(const image::Image& picture, keying::KeyMaterial& key, carrier::ByteRange group,
+                   std::span<std::uint8_t> head, std::span<std::uint8_t> plain) {
+  const auto ciphertext = head.subspan(group.first, group.count);
+  carrier::ReadCarrierBytes(picture, group.first, ciphertext);
+  cipher::DecipherUnit(ciphertext, plain, key);
+}
+
+}  // namespace
+
+bool isSafeExtension(std::string_view extension) {
+  for (const char c : extension) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Image& picture,
+                                                                 keying::KeyMaterial& key,
+                                                                 const keying::SealKey& sealKey) {
+  // The head's ciphertext before the clear marker byte, which nothing reads; the seal covers it.
+  std::array<std::uint8_t, carrier::kSealedHeadLength> head{};
+
+  // The signature decides whether anything else happens at all.
+  std::array<std::uint8_t, carrier::kSignatureBytes.count> signature;
+  readHeadGroup(picture, key, carrier::kSignatureBytes, head, signature);
+  if (!carrier::CheckSignature(signature)) return HiddenRecordProblem::NoRecordForThisKey;
+  std::array<std::uint8_t, carrier::kExtensionBytes.count> extension;
+  readHeadGroup(picture, key, carrier::kExtensionBytes, head, extension);
+  std::array<std::uint8_t, carrier::kLengthBytes.count> length;
+  readHeadGroup(picture, key, carrier::kLengthBytes, head, length);
+
+  HiddenRecord record{carrier::extensionFromHead(extension), carrier::lengthFromHead(length), {},
+                      carrier::SealVerdict::Absent};
+  // A head that passed the signature can still be unusable.
+  if (!isSafeExtension(record.extension)) return HiddenRecordProblem::UnsafeExtension;
+  if (record.length < 0 ||
+      record.length >= carrier::ComputeCapacity(picture.width(), picture.height()))
+    return HiddenRecordProblem::LengthDoesNotFit;
+
+  try {
+    record.body.resize(static_cast<std::size_t>(record.length));
+  } catch (const std::bad_alloc&) {
+    return HiddenRecordProblem::NoMemory;
+  }
+  carrier::ReadCarrierBytes(picture, carrier::kRecordHeadLength, record.body);
+  record.seal = carrier::checkSeal(picture, sealKey, {head, record.body});
+  return record;
+}
+
+}  // namespace velmoor::runs

@@ -1,0 +1,40 @@
+// Reading a hidden record out of a picture without writing anything: the head piece by piece
+// (the signature first), the enciphered body, and the seal's verdict on both. The extract run
+// and the command line's look into a picture share it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "carrier/Seal.h"
+#include "image/Image.h"
+#include "keying/KeyMaterial.h"
+
+namespace velmoor::runs {
+
+struct HiddenRecord {
+  std::string extension;
+  std::int32_t length = 0;
+  std::vector<std::uint8_t> body;  // still enciphered: the caller deciphers it in one go
+  carrier::SealVerdict seal = carrier::SealVerdict::Absent;
+};
+
+enum class HiddenRecordProblem {
+  NoRecordForThisKey,  // the signature does not decipher: wrong key picture, or nothing hidden
+  UnsafeExtension,     // the stored extension cannot be appended to a file name
+  LengthDoesNotFit,    // the stored length is negative or beyond what the picture can hold
+  NoMemory,            // no buffer for the body
+};
+
+// Reads and deciphers the head, then reads the body and checks the seal. The key material must
+// have just been rebuilt; afterwards its stream stands where the body's deciphering begins.
+std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Image& picture,
+                                                                 keying::KeyMaterial& key,
+                                                                 const keying::SealKey& sealKey);
+
+// True when a deciphered extension can be appended to a path: no separator, no control byte.
+bool isSafeExtension(std::string_view extension);
+
+}  // namespace velmoor::runs

@@ -1,0 +1,37 @@
+// A file the user chose to write: the atomic writer under the front end's replace policy, which
+// tells the front end when it kept an existing file rather than replace it.
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+#include "files/AtomicFileWriter.h"
+#include "runs/Interaction.h"
+
+namespace velmoor::runs {
+
+class OutputFile {
+ public:
+  OutputFile(Interaction& ui, const std::filesystem::path& target)
+      : ui_(ui),
+        target_(target),
+        writer_(target, ui.replacesExistingFiles() ? files::ReplacePolicy::ReplaceExisting
+                                                   : files::ReplacePolicy::KeepExisting) {}
+
+  bool open() { return reported(writer_.open()); }
+  bool write(std::span<const std::uint8_t> bytes) { return writer_.write(bytes); }
+  bool commit() { return reported(writer_.commit()); }
+  const std::filesystem::path& temporaryPath() const { return writer_.temporaryPath(); }
+
+ private:
+  bool reported(bool done) {
+    if (!done && writer_.keptExisting()) ui_.existingFileKept(target_);
+    return done;
+  }
+
+  Interaction& ui_;
+  std::filesystem::path target_;
+  files::AtomicFileWriter writer_;
+};
+
+}  // namespace velmoor::runs

@@ -1,0 +1,66 @@
+#include "ui/RememberedFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace velmoor::ui {
+
+namespace {
+
+using runs::FilePurpose;
+
+QString keyOf(FilePurpose purpose) {
+  switch (purpose) {
+    case FilePurpose::OriginalImage:
+      return QStringLiteral("folders/originalImage");
+    case FilePurpose::KeyImage:
+      return QStringLiteral("folders/keyImage");
+    case FilePurpose::MessageFile:
+      return QStringLiteral("folders/messageFile");
+    case FilePurpose::SaveImage:
+      return QStringLiteral("folders/savedImage");
+    case FilePurpose::StegImage:
+      return QStringLiteral("folders/stegImage");
+    case FilePurpose::SaveExtracted:
+      return QStringLiteral("folders/extractedFile");
+  }
+  return QStringLiteral("folders/other");
+}
+
+bool isPicture(FilePurpose purpose) {
+  return purpose != FilePurpose::MessageFile && purpose != FilePurpose::SaveExtracted;
+}
+
+QString firstFolder(FilePurpose purpose) {
+  if (isPicture(purpose)) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  }
+  return QDir::homePath();
+}
+
+}  // namespace
+
+RememberedFolders::RememberedFolders(const QString& settingsFile)
+    : settings_(
+          settingsFile.isEmpty()
+              ? std::make_unique<QSettings>(QStringLiteral("velmoor"), QStringLiteral("velmoor"))
+              : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)) {}
+
+RememberedFolders::~RememberedFolders() = default;
+
+QString RememberedFolders::startFolder(FilePurpose purpose) const {
+  const QString remembered = settings_->value(keyOf(purpose)).toString();
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+  return firstFolder(purpose);
+}
+
+void RememberedFolders::remember(FilePurpose purpose, const QString& chosenFile) {
+  settings_->setValue(keyOf(purpose), QFileInfo(chosenFile).absolutePath());
+  // Another copy of the program started meanwhile should find it too.
+  settings_->sync();
+}
+
+}  // namespace velmoor::ui

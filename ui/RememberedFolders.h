@@ -1,0 +1,30 @@
+// The folder in which each kind of file dialog last chose a file, kept across sessions. Until a
+// kind has been used, its dialog starts in the user's Pictures folder (pictures) or home folder
+// (other files), never in the folder the program was started from.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "runs/Interaction.h"
+
+class QSettings;
+
+namespace velmoor::ui {
+
+class RememberedFolders {
+ public:
+  // `settingsFile` empty: the user's own settings of this program.
+  explicit RememberedFolders(const QString& settingsFile = {});
+  ~RememberedFolders();
+  RememberedFolders(const RememberedFolders&) = delete;
+  RememberedFolders& operator=(const RememberedFolders&) = delete;
+
+  QString startFolder(runs::FilePurpose purpose) const;
+  void remember(runs::FilePurpose purpose, const QString& chosenFile);
+
+ private:
+  std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace velmoor::ui
