@@ -70,36 +70,36 @@ Readings simulatedReadings(const HidingSimulation& simulation, const Raster& car
 }
 
 // Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
-bool flagsAfterHiding(Test test, const HidingSimulation& simulation, const Raster& carrier,
+bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, const Raster& carrier,
                       std::uint32_t payloadBytes) {
   const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
   Readings readings;
-  switch (test) {
-    case Test::Rs:
+  switch (detector) {
+    case Detector::Rs:
       readings.rs.pooled =
           rsEstimate(simulation.tallies(recordBytes, carrier.height()).pooled().rs);
       break;
-    case Test::Spa:
+    case Detector::Spa:
       readings.spa.pooled =
           spaEstimate(simulation.tallies(recordBytes, carrier.height()).pooled().spa);
       break;
-    case Test::ChiSquare:
+    case Detector::ChiSquare:
       readings.chiSquareRun = simulation.chiSquareRun(recordBytes);
       break;
-    case Test::StripRs: {
+    case Detector::StripRs: {
       const auto rows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
       readings.stripRs.pooled = rsEstimate(simulation.tallies(recordBytes, rows).pooled().rs);
       break;
     }
   }
-  return flags(test, readings);
+  return flags(detector, readings);
 }
 
 // Bisection: the readings grow with the payload, give or take the noise of the random bits.
-std::optional<std::uint32_t> largestUnflagged(Test test, const HidingSimulation& simulation,
+std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSimulation& simulation,
                                               const Raster& carrier, std::uint32_t largest) {
   const auto flagged = [&](std::uint32_t payload) {
-    return flagsAfterHiding(test, simulation, carrier, payload);
+    return flagsAfterHiding(detector, simulation, carrier, payload);
   };
   if (flagged(0)) return std::nullopt;
   if (!flagged(largest)) return largest;
@@ -113,37 +113,37 @@ std::optional<std::uint32_t> largestUnflagged(Test test, const HidingSimulation&
 
 }  // namespace
 
-double thresholdOf(Test test) {
-  switch (test) {
-    case Test::Rs:
+double thresholdOf(Detector detector) {
+  switch (detector) {
+    case Detector::Rs:
       return kRsThreshold;
-    case Test::Spa:
+    case Detector::Spa:
       return kSpaThreshold;
-    case Test::ChiSquare:
+    case Detector::ChiSquare:
       return kChiSquareRunThreshold;
-    case Test::StripRs:
+    case Detector::StripRs:
       return kStripRsThreshold;
   }
   return 0;
 }
 
-std::optional<double> readingOf(Test test, const Readings& readings) {
-  switch (test) {
-    case Test::Rs:
+std::optional<double> readingOf(Detector detector, const Readings& readings) {
+  switch (detector) {
+    case Detector::Rs:
       return readings.rs.pooled;
-    case Test::Spa:
+    case Detector::Spa:
       return readings.spa.pooled;
-    case Test::ChiSquare:
+    case Detector::ChiSquare:
       return readings.chiSquareRun;
-    case Test::StripRs:
+    case Detector::StripRs:
       return readings.stripRs.pooled;
   }
   return std::nullopt;
 }
 
-bool flags(Test test, const Readings& readings) {
-  const auto reading = readingOf(test, readings);
-  return reading && *reading >= thresholdOf(test);
+bool flags(Detector detector, const Readings& readings) {
+  const auto reading = readingOf(detector, readings);
+  return reading && *reading >= thresholdOf(detector);
 }
 
 Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadBytes) {
@@ -175,9 +175,9 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
   prediction.after = simulatedReadings(
       simulation, raster, std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, stripRows);
   const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
-  for (std::size_t t = 0; t < kTests.size(); ++t)
+  for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
-        largestUnflagged(kTests[t], simulation, raster, largest);
+        largestUnflagged(kDetectors[t], simulation, raster, largest);
   return prediction;
 }
 

@@ -12,8 +12,9 @@
 namespace velmoor::analysis {
 
 // The tests and the readings at which each flags a picture (README, "How visible is it?").
-enum class Test { Rs, Spa, ChiSquare, StripRs };
-inline constexpr std::array<Test, 4> kTests = {Test::Rs, Test::Spa, Test::ChiSquare, Test::StripRs};
+enum class Detector { Rs, Spa, ChiSquare, StripRs };
+inline constexpr std::array<Detector, 4> kDetectors = {Detector::Rs, Detector::Spa,
+                                                       Detector::ChiSquare, Detector::StripRs};
 
 inline constexpr double kRsThreshold = 0.05;
 inline constexpr double kSpaThreshold = 0.05;
@@ -44,10 +45,10 @@ struct Readings {
   std::uint32_t stripRows = 0;
 };
 
-double thresholdOf(Test test);
+double thresholdOf(Detector detector);
 // The reading a test's verdict rests on: the pooled estimate, or the chi-square run.
-std::optional<double> readingOf(Test test, const Readings& readings);
-bool flags(Test test, const Readings& readings);
+std::optional<double> readingOf(Detector detector, const Readings& readings);
+bool flags(Detector detector, const Readings& readings);
 
 struct Report {
   std::uint32_t width = 0;
@@ -70,7 +71,7 @@ struct Prediction {
   Report now;  // the carrier as it is, the strip over the payload's rows
   std::uint32_t payloadBytes = 0;
   Readings after;
-  // Per test (in kTests order): the largest payload the test would not flag, found by bisection
+  // Per test (in kDetectors order): the largest payload the test would not flag, found by bisection
   // over the payload; empty when it flags even an empty message.
   std::array<std::optional<std::uint32_t>, 4> largestUnflaggedPayload;
 };

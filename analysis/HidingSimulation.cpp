@@ -149,12 +149,25 @@ LsbTallies HidingSimulation::tallies(std::uint64_t recordBytes, std::uint32_t ro
   return tallies;
 }
 
+ValueHistogram HidingSimulation::recordCorrection(const Extent& extent) const {
+  // Past the record a prefix is: the record's pixels as hidden, then the carrier's own.
+  ValueHistogram correction = hiddenHistograms_.upTo(extent.fullEnd);
+  addPixels(correction, mixedPixels(extent.fullEnd, extent.tailEnd, extent));
+  subtract(correction, cleanHistograms_.upTo(extent.tailEnd));
+  return correction;
+}
+
+ValueHistogram HidingSimulation::prefixHistogram(std::uint64_t recordBytes, std::uint64_t i) const {
+  const Extent extent(std::min(recordBytes, largestRecord_));
+  if (checkpoints_.end(i) <= extent.fullEnd) return hiddenHistograms_.atCheckpoint(i);
+  ValueHistogram histogram = recordCorrection(extent);
+  add(histogram, cleanHistograms_.atCheckpoint(i));
+  return histogram;
+}
+
 double HidingSimulation::chiSquareRun(std::uint64_t recordBytes) const {
   const Extent extent(std::min(recordBytes, largestRecord_));
-  // Past the record a prefix is: the record's pixels as hidden, then the carrier's own.
-  ValueHistogram afterRecord = hiddenHistograms_.upTo(extent.fullEnd);
-  addPixels(afterRecord, mixedPixels(extent.fullEnd, extent.tailEnd, extent));
-  subtract(afterRecord, cleanHistograms_.upTo(extent.tailEnd));
+  const ValueHistogram correction = recordCorrection(extent);
   std::uint64_t run = 0;
   for (std::uint64_t i = 0; i < checkpoints_.count(); ++i) {
     const std::uint64_t end = checkpoints_.end(i);
@@ -162,7 +175,7 @@ double HidingSimulation::chiSquareRun(std::uint64_t recordBytes) const {
     if (end <= extent.fullEnd) {
       probability = hiddenProbabilities_[i];
     } else {
-      ValueHistogram histogram = afterRecord;
+      ValueHistogram histogram = correction;
       add(histogram, cleanHistograms_.atCheckpoint(i));
       probability = chiSquareProbability(histogram);
     }

@@ -55,9 +55,14 @@ class HidingSimulation {
   LsbTallies tallies(std::uint64_t recordBytes, std::uint32_t rows) const;
   // chiSquareRun of the picture after hiding a record of `recordBytes`.
   double chiSquareRun(std::uint64_t recordBytes) const;
+  // The histogram of tested prefix i after hiding a record of `recordBytes`.
+  ValueHistogram prefixHistogram(std::uint64_t recordBytes, std::uint64_t i) const;
+  const Checkpoints& checkpoints() const { return checkpoints_; }
 
  private:
   struct Extent;
+  // What a tested prefix that reaches past the record holds beyond the carrier's own prefix.
+  ValueHistogram recordCorrection(const Extent& extent) const;
   // Pixels begin .. end - 1 after hiding a record of the given extent.
   std::vector<std::uint8_t> mixedPixels(std::uint64_t begin, std::uint64_t end,
                                         const Extent& extent) const;

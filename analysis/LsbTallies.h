@@ -17,12 +17,16 @@ struct RsTally {
   std::uint64_t singularPlus = 0;
   std::uint64_t regularMinus = 0;
   std::uint64_t singularMinus = 0;
+
+  friend bool operator==(const RsTally&, const RsTally&) = default;
 };
 
 struct RsCounts {
   std::uint64_t groups = 0;
   RsTally asRead;   // the values as they are
   RsTally flipped;  // the same groups with every lowest bit flipped
+
+  friend bool operator==(const RsCounts&, const RsCounts&) = default;
 };
 
 // Sample pair analysis: horizontally neighbouring values.
@@ -32,11 +36,15 @@ struct SpaCounts {
   std::uint64_t oddLargerEven = 0;  // an odd distance apart, the larger value even
   std::uint64_t lowestBitOnly = 0;  // 2k and 2k+1
   std::uint64_t equal = 0;
+
+  friend bool operator==(const SpaCounts&, const SpaCounts&) = default;
 };
 
 struct ChannelTallies {
   RsCounts rs;
   SpaCounts spa;
+
+  friend bool operator==(const ChannelTallies&, const ChannelTallies&) = default;
 };
 
 struct LsbTallies {
@@ -46,6 +54,8 @@ struct LsbTallies {
   LsbTallies& operator-=(const LsbTallies& other);
   // The three channels counted as one.
   ChannelTallies pooled() const;
+
+  friend bool operator==(const LsbTallies&, const LsbTallies&) = default;
 };
 
 LsbTallies operator+(LsbTallies a, const LsbTallies& b);

@@ -8,6 +8,8 @@ namespace {
 
 // Coefficients this small against the tallies are noise, not structure.
 constexpr double kNegligible = 1e-12;
+// Fewer groups or pairs than this give a share that is mostly chance; none is better.
+constexpr std::uint64_t kMinimumSamples = 256;
 
 // The root of a x^2 + b x + c = 0 nearest zero. When sampling noise turns a pair of real roots
 // into a complex pair, their common magnitude with the sign of their real part stands in for
@@ -35,7 +37,7 @@ double signedShare(std::uint64_t plus, std::uint64_t minus, double total) {
 }  // namespace
 
 std::optional<double> rsEstimate(const RsCounts& counts) {
-  if (counts.groups == 0) return std::nullopt;
+  if (counts.groups < kMinimumSamples) return std::nullopt;
   const double n = static_cast<double>(counts.groups);
   const double d0 = signedShare(counts.asRead.regularPlus, counts.asRead.singularPlus, n);
   const double d1 = signedShare(counts.flipped.regularPlus, counts.flipped.singularPlus, n);
@@ -47,7 +49,7 @@ std::optional<double> rsEstimate(const RsCounts& counts) {
 }
 
 std::optional<double> spaEstimate(const SpaCounts& counts) {
-  if (counts.pairs == 0) return std::nullopt;
+  if (counts.pairs < kMinimumSamples) return std::nullopt;
   const double n = static_cast<double>(counts.pairs);
   const double imbalance = signedShare(counts.oddLargerOdd, counts.oddLargerEven, n);
   const double lowestBitOnly = static_cast<double>(counts.lowestBitOnly) / n;
