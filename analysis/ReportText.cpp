@@ -85,8 +85,9 @@ std::string verdictLine(const Readings& readings, std::string_view subject) {
     return "Verdict: none of these classic tests flags " + std::string(subject) +
            " at its threshold.\n";
   return "Verdict: " + std::to_string(flagging.size()) + " of " +
-         std::to_string(kDetectors.size()) + " classic tests flag " + std::string(subject) +
-         ":\n  " + joined(flagging) + ".\n";
+         std::to_string(kDetectors.size()) + " classic tests " +
+         (flagging.size() == 1 ? "flags " : "flag ") + std::string(subject) + ":\n  " +
+         joined(flagging) + ".\n";
 }
 
 std::string explanation(const Readings& readings, std::uint32_t stripPayloadBytes) {
