@@ -50,6 +50,9 @@ class HidingSimulation {
  public:
   // The carrier must take a record (at least 90 pixels wide); it must outlive the simulation.
   HidingSimulation(const Raster& carrier, std::uint64_t seed);
+  // The running totals point into the simulation's own hidden picture.
+  HidingSimulation(const HidingSimulation&) = delete;
+  HidingSimulation& operator=(const HidingSimulation&) = delete;
 
   // Tallies of rows 0 .. rows-1 after hiding a record of `recordBytes` (0: the carrier as it is).
   LsbTallies tallies(std::uint64_t recordBytes, std::uint32_t rows) const;
