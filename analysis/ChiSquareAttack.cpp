@@ -58,14 +58,14 @@ Checkpoints::Checkpoints(std::uint64_t pixels) : pixels_(pixels) {
   step_ = std::max(kMinimumStep, groups * kGroupPixels);
 }
 
-double chiSquareRun(std::span<const std::uint8_t> raster) {
+double chiSquareRun(const RasterParts& raster) {
   const Checkpoints checkpoints(raster.size() / 3);
   if (checkpoints.pixels() == 0) return 0;
   ValueHistogram histogram{};
   std::uint64_t begin = 0, run = 0;
   for (std::uint64_t i = 0; i < checkpoints.count(); ++i) {
     const std::uint64_t end = checkpoints.end(i);
-    addPixels(histogram, raster.subspan(3 * begin, 3 * (end - begin)));
+    raster.forEachPiece(3 * begin, 3 * end, [&](auto piece) { addPixels(histogram, piece); });
     if (chiSquareProbability(histogram) < kChiSquareProbability) break;
     run = begin = end;
   }

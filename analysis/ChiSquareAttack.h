@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/Raster.h"
+
 namespace velmoor::analysis {
 
 // A stretch counts as evened out while the probability is at least this.
@@ -42,6 +44,6 @@ class Checkpoints {
 
 // The share of the picture (0..1), from its first pixel in raster order, over which every tested
 // prefix keeps the probability at or above kChiSquareProbability.
-double chiSquareRun(std::span<const std::uint8_t> raster);
+double chiSquareRun(const RasterParts& raster);
 
 }  // namespace velmoor::analysis

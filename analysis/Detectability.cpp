@@ -16,13 +16,18 @@ namespace {
 
 constexpr std::uint64_t kGroupPixels = 8;
 
+// The rows a record of this length touches.
+std::uint64_t rowsFilled(std::uint32_t width, std::uint64_t recordBytes) {
+  const std::uint64_t pixels = kGroupPixels * ((recordBytes + 2) / 3);
+  return (pixels + width - 1) / width;
+}
+
 // The rows a record with this payload touches, widened to kMinimumStripPixels.
 std::uint32_t stripRowsFor(std::uint32_t width, std::uint32_t height, std::uint64_t payloadBytes) {
   if (width == 0) return 0;
-  const std::uint64_t recordBytes = payloadBytes + carrier::kRecordHeadLength;
-  const std::uint64_t pixels =
-      std::max(kGroupPixels * ((recordBytes + 2) / 3), kMinimumStripPixels);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>((pixels + width - 1) / width, height));
+  const std::uint64_t rows = std::max(rowsFilled(width, payloadBytes + carrier::kRecordHeadLength),
+                                      (kMinimumStripPixels + width - 1) / width);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, height));
 }
 
 template <class Estimate>
@@ -45,6 +50,21 @@ Readings readingsFrom(const LsbTallies& whole, const LsbTallies& strip, std::uin
   readings.stripRs = shareReading(strip, rsOf);
   readings.stripRows = stripRows;
   return readings;
+}
+
+// Readings of a picture of width x height pixels held in two parts.
+Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t stripRows) {
+  const std::uint64_t rowBytes = std::uint64_t{3} * width;
+  const auto tallyRows = [&](std::uint32_t first, std::uint32_t last) {
+    LsbTallies tallies;
+    picture.forEachPiece(first * rowBytes, last * rowBytes,
+                         [&](auto piece) { tallies += countRows(piece, width); });
+    return tallies;
+  };
+  const LsbTallies strip = tallyRows(0, stripRows);
+  return readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows,
+                      chiSquareRun(picture));
 }
 
 std::int32_t capacityOf(const image::Image& picture) {
@@ -149,10 +169,8 @@ bool flags(Detector detector, const Readings& readings) {
 Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadBytes) {
   Report report = reportFrame(picture, stripPayloadBytes);
   const Raster raster(picture);
-  const auto stripRows = stripRowsFor(raster.width(), raster.height(), stripPayloadBytes);
-  const LsbTallies strip = countRows(raster.rows(0, stripRows), raster.width());
-  const LsbTallies rest = countRows(raster.rows(stripRows, raster.height()), raster.width());
-  report.readings = readingsFrom(strip + rest, strip, stripRows, chiSquareRun(raster.bytes()));
+  report.readings = readingsOf({{}, raster.bytes()}, raster.width(), raster.height(),
+                               stripRowsFor(raster.width(), raster.height(), stripPayloadBytes));
   return report;
 }
 
@@ -184,10 +202,17 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
 Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes,
                         std::uint64_t seed) {
   const Raster raster(carrier);
-  image::Image hidden = raster.picture();
-  carrier::EmbedRecord(
-      hidden, randomCiphertext(std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, seed));
-  return analysePicture(hidden, payloadBytes).readings;
+  const std::uint32_t width = raster.width(), height = raster.height();
+  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  // The rows the record fills and one more: in them the record's groups lie exactly where they
+  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
+  const auto headRows = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rowsFilled(width, recordBytes) + 1, height));
+  image::Image head = image::Image::truecolour(width, headRows);
+  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
+  carrier::EmbedRecord(head, randomCiphertext(recordBytes, seed));
+  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
+                    stripRowsFor(width, height, payloadBytes));
 }
 
 }  // namespace velmoor::analysis

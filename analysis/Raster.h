@@ -2,6 +2,7 @@
 // so that raster order is the order in which a record is embedded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,28 @@ class Raster {
  private:
   const image::Image& source_;
   std::optional<image::Image> promoted_;
+};
+
+// A 24-bit raster held in two pieces: its bottom rows apart (a copy with a record in them) and
+// the rows above them in place. Saves copying a whole carrier for a short record.
+struct RasterParts {
+  std::span<const std::uint8_t> head;  // whole rows
+  std::span<const std::uint8_t> rest;
+
+  std::uint64_t size() const { return head.size() + rest.size(); }
+  // Hands bytes first .. last - 1 to `use` as one or two contiguous pieces; a piece never
+  // splits a row.
+  template <class Use>
+  void forEachPiece(std::uint64_t first, std::uint64_t last, Use use) const {
+    if (first < head.size()) {
+      const std::uint64_t end = std::min<std::uint64_t>(last, head.size());
+      use(head.subspan(first, end - first));
+    }
+    if (last > head.size()) {
+      const std::uint64_t begin = std::max<std::uint64_t>(first, head.size()) - head.size();
+      use(rest.subspan(begin, last - head.size() - begin));
+    }
+  }
 };
 
 }  // namespace velmoor::analysis

@@ -45,21 +45,26 @@ const image::Image& fullyHidden() {
   return picture;
 }
 
+// Each benchmark makes its picture before the clock runs.
 void AnalyseClean(benchmark::State& state) {
+  clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(clean()));
 }
 
 void AnalyseFullyHidden(benchmark::State& state) {
+  fullyHidden();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(fullyHidden()));
 }
 
 // The hide run's extra line: hide random bits once and read.
 void SimulateHiding(benchmark::State& state) {
+  clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::simulateHiding(clean(), 1 << 20));
 }
 
 // analyse --payload: readings before and after, and the search for the largest unflagged payload.
 void PredictAfterHiding(benchmark::State& state) {
+  clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::predictAfterHiding(clean(), 1 << 20));
 }
 
