@@ -71,8 +71,8 @@ struct Prediction {
   Report now;  // the carrier as it is, the strip over the payload's rows
   std::uint32_t payloadBytes = 0;
   Readings after;
-  // Per test (in kDetectors order): the largest payload the test would not flag, found by bisection
-  // over the payload; empty when it flags even an empty message.
+  // Per test (in kDetectors order): the largest payload the test would not flag, found by
+  // bisection over the payload; empty when it flags even an empty message.
   std::array<std::optional<std::uint32_t>, 4> largestUnflaggedPayload;
 };
 

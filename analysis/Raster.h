@@ -40,8 +40,8 @@ struct RasterParts {
   std::span<const std::uint8_t> rest;
 
   std::uint64_t size() const { return head.size() + rest.size(); }
-  // Hands bytes first .. last - 1 to `use` as one or two contiguous pieces; a piece never
-  // splits a row.
+  // Hands bytes first .. last - 1 to `use` as one or two contiguous pieces, which meet at the
+  // end of a row.
   template <class Use>
   void forEachPiece(std::uint64_t first, std::uint64_t last, Use use) const {
     if (first < head.size()) {
