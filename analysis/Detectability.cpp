@@ -1,0 +1,218 @@
+#include "analysis/Detectability.h"
+
+#include <algorithm>
+
+#include "analysis/ChiSquareAttack.h"
+#include "analysis/HidingSimulation.h"
+#include "analysis/LsbTallies.h"
+#include "analysis/Raster.h"
+#include "analysis/ShareEstimates.h"
+#include "carrier/CarrierLayout.h"
+#include "carrier/PayloadRecord.h"
+
+namespace velmoor::analysis {
+
+namespace {
+
+constexpr std::uint64_t kGroupPixels = 8;
+
+// The rows a record of this length touches.
+std::uint64_t rowsFilled(std::uint32_t width, std::uint64_t recordBytes) {
+  const std::uint64_t pixels = kGroupPixels * ((recordBytes + 2) / 3);
+  return (pixels + width - 1) / width;
+}
+
+// The rows a record with this payload touches, widened to kMinimumStripPixels.
+std::uint32_t stripRowsFor(std::uint32_t width, std::uint32_t height, std::uint64_t payloadBytes) {
+  if (width == 0) return 0;
+  const std::uint64_t rows = std::max(rowsFilled(width, payloadBytes + carrier::kRecordHeadLength),
+                                      (kMinimumStripPixels + width - 1) / width);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, height));
+}
+
+template <class Estimate>
+ShareReading shareReading(const LsbTallies& tallies, Estimate estimate) {
+  ShareReading reading;
+  for (int c = 0; c < 3; ++c) reading.channels[c] = estimate(tallies.channels[c]);
+  reading.pooled = estimate(tallies.pooled());
+  return reading;
+}
+
+std::optional<double> rsOf(const ChannelTallies& t) { return rsEstimate(t.rs); }
+std::optional<double> spaOf(const ChannelTallies& t) { return spaEstimate(t.spa); }
+
+Readings readingsFrom(const LsbTallies& whole, const LsbTallies& strip, std::uint32_t stripRows,
+                      double chiSquareRun) {
+  Readings readings;
+  readings.rs = shareReading(whole, rsOf);
+  readings.spa = shareReading(whole, spaOf);
+  readings.chiSquareRun = chiSquareRun;
+  readings.stripRs = shareReading(strip, rsOf);
+  readings.stripRows = stripRows;
+  return readings;
+}
+
+// Readings of a picture of width x height pixels held in two parts.
+Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t stripRows) {
+  const std::uint64_t rowBytes = std::uint64_t{3} * width;
+  const auto tallyRows = [&](std::uint32_t first, std::uint32_t last) {
+    LsbTallies tallies;
+    picture.forEachPiece(first * rowBytes, last * rowBytes,
+                         [&](auto piece) { tallies += countRows(piece, width); });
+    return tallies;
+  };
+  const LsbTallies strip = tallyRows(0, stripRows);
+  return readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows,
+                      chiSquareRun(picture));
+}
+
+std::int32_t capacityOf(const image::Image& picture) {
+  if (picture.width() < carrier::kMinimumCarrierWidth) return 0;
+  return carrier::ComputeCapacity(picture.width(), picture.height());
+}
+
+Report reportFrame(const image::Image& picture, std::uint32_t stripPayloadBytes) {
+  Report report;
+  report.width = picture.width();
+  report.height = picture.height();
+  report.capacityBytes = capacityOf(picture);
+  report.stripPayloadBytes = stripPayloadBytes;
+  return report;
+}
+
+// Readings after hiding `payloadBytes`, or of the carrier as it is when `recordBytes` is 0.
+Readings simulatedReadings(const HidingSimulation& simulation, const Raster& carrier,
+                           std::uint64_t recordBytes, std::uint32_t stripRows) {
+  return readingsFrom(simulation.tallies(recordBytes, carrier.height()),
+                      simulation.tallies(recordBytes, stripRows), stripRows,
+                      simulation.chiSquareRun(recordBytes));
+}
+
+// Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
+bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, const Raster& carrier,
+                      std::uint32_t payloadBytes) {
+  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  Readings readings;
+  switch (detector) {
+    case Detector::Rs:
+      readings.rs.pooled =
+          rsEstimate(simulation.tallies(recordBytes, carrier.height()).pooled().rs);
+      break;
+    case Detector::Spa:
+      readings.spa.pooled =
+          spaEstimate(simulation.tallies(recordBytes, carrier.height()).pooled().spa);
+      break;
+    case Detector::ChiSquare:
+      readings.chiSquareRun = simulation.chiSquareRun(recordBytes);
+      break;
+    case Detector::StripRs: {
+      const auto rows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
+      readings.stripRs.pooled = rsEstimate(simulation.tallies(recordBytes, rows).pooled().rs);
+      break;
+    }
+  }
+  return flags(detector, readings);
+}
+
+// Bisection: the readings grow with the payload, give or take the noise of the random bits.
+std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSimulation& simulation,
+                                              const Raster& carrier, std::uint32_t largest) {
+  const auto flagged = [&](std::uint32_t payload) {
+    return flagsAfterHiding(detector, simulation, carrier, payload);
+  };
+  if (flagged(0)) return std::nullopt;
+  if (!flagged(largest)) return largest;
+  std::uint32_t unflagged = 0, flaggedAt = largest;
+  while (flaggedAt - unflagged > 1) {
+    const std::uint32_t middle = unflagged + (flaggedAt - unflagged) / 2;
+    (flagged(middle) ? flaggedAt : unflagged) = middle;
+  }
+  return unflagged;
+}
+
+}  // namespace
+
+double thresholdOf(Detector detector) {
+  switch (detector) {
+    case Detector::Rs:
+      return kRsThreshold;
+    case Detector::Spa:
+      return kSpaThreshold;
+    case Detector::ChiSquare:
+      return kChiSquareRunThreshold;
+    case Detector::StripRs:
+      return kStripRsThreshold;
+  }
+  return 0;
+}
+
+std::optional<double> readingOf(Detector detector, const Readings& readings) {
+  switch (detector) {
+    case Detector::Rs:
+      return readings.rs.pooled;
+    case Detector::Spa:
+      return readings.spa.pooled;
+    case Detector::ChiSquare:
+      return readings.chiSquareRun;
+    case Detector::StripRs:
+      return readings.stripRs.pooled;
+  }
+  return std::nullopt;
+}
+
+bool flags(Detector detector, const Readings& readings) {
+  const auto reading = readingOf(detector, readings);
+  return reading && *reading >= thresholdOf(detector);
+}
+
+Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadBytes) {
+  Report report = reportFrame(picture, stripPayloadBytes);
+  const Raster raster(picture);
+  report.readings = readingsOf({{}, raster.bytes()}, raster.width(), raster.height(),
+                               stripRowsFor(raster.width(), raster.height(), stripPayloadBytes));
+  return report;
+}
+
+PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes) {
+  if (carrier.width() < carrier::kMinimumCarrierWidth) return PredictionRefusal::CarrierTooNarrow;
+  if (payloadBytes >= static_cast<std::uint64_t>(capacityOf(carrier)))
+    return PredictionRefusal::PayloadTooLarge;
+  return PredictionRefusal::None;
+}
+
+Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                              std::uint64_t seed) {
+  const Raster raster(carrier);
+  const HidingSimulation simulation(raster, seed);
+  const auto stripRows = stripRowsFor(raster.width(), raster.height(), payloadBytes);
+  Prediction prediction;
+  prediction.now = reportFrame(carrier, payloadBytes);
+  prediction.now.readings = simulatedReadings(simulation, raster, 0, stripRows);
+  prediction.payloadBytes = payloadBytes;
+  prediction.after = simulatedReadings(
+      simulation, raster, std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, stripRows);
+  const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
+  for (std::size_t t = 0; t < kDetectors.size(); ++t)
+    prediction.largestUnflaggedPayload[t] =
+        largestUnflagged(kDetectors[t], simulation, raster, largest);
+  return prediction;
+}
+
+Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                        std::uint64_t seed) {
+  const Raster raster(carrier);
+  const std::uint32_t width = raster.width(), height = raster.height();
+  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  // The rows the record fills and one more: in them the record's groups lie exactly where they
+  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
+  const auto headRows = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rowsFilled(width, recordBytes) + 1, height));
+  image::Image head = image::Image::truecolour(width, headRows);
+  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
+  carrier::EmbedRecord(head, randomCiphertext(recordBytes, seed));
+  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
+                    stripRowsFor(width, height, payloadBytes));
+}
+
+}  // namespace velmoor::analysis

@@ -1,0 +1,90 @@
+// How visible hidden data is to the classic statistical tests for replaced lowest bits: what a
+// picture shows now, and what a carrier would show after hiding a payload of a given length.
+// Reads pictures, never changes them. The same picture, payload and seed give the same report.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "image/Image.h"
+
+namespace velmoor::analysis {
+
+// The tests and the readings at which each flags a picture (README, "How visible is it?").
+enum class Detector { Rs, Spa, ChiSquare, StripRs };
+inline constexpr std::array<Detector, 4> kDetectors = {Detector::Rs, Detector::Spa,
+                                                       Detector::ChiSquare, Detector::StripRs};
+
+inline constexpr double kRsThreshold = 0.05;
+inline constexpr double kSpaThreshold = 0.05;
+inline constexpr double kChiSquareRunThreshold = 0.10;
+inline constexpr double kStripRsThreshold = 0.15;
+
+// The strip RS reads when no payload is named: the rows a record of 1 KB would occupy.
+inline constexpr std::uint32_t kReferencePayloadBytes = 1024;
+// RS over fewer pixels than this reads mostly noise; shorter strips are widened to it.
+inline constexpr std::uint64_t kMinimumStripPixels = 8192;
+
+inline constexpr std::uint64_t kDefaultSeed = 1;
+
+// Estimated share of lowest bits replaced by random ones (about 0 untouched, about 1 all
+// replaced), per channel and with the three channels counted as one. Empty where the picture
+// gives the test nothing to count (too small, or flat).
+struct ShareReading {
+  std::array<std::optional<double>, 3> channels;  // red, green, blue
+  std::optional<double> pooled;
+};
+
+struct Readings {
+  ShareReading rs;          // RS analysis over the whole picture
+  ShareReading spa;         // sample pair analysis over the whole picture
+  double chiSquareRun = 0;  // share of the picture, from the start of the embedding order,
+                            // over which the chi-square probability stays >= 0.95
+  ShareReading stripRs;     // RS analysis over rows 0 .. stripRows-1 only
+  std::uint32_t stripRows = 0;
+};
+
+double thresholdOf(Detector detector);
+// The reading a test's verdict rests on: the pooled estimate, or the chi-square run.
+std::optional<double> readingOf(Detector detector, const Readings& readings);
+bool flags(Detector detector, const Readings& readings);
+
+struct Report {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t capacityBytes = 0;       // what the picture takes as a carrier; 0 when too narrow
+  std::uint32_t stripPayloadBytes = 0;  // the payload whose rows the strip covers
+  Readings readings;
+};
+
+// What a picture shows now. The strip covers the rows a record with `stripPayloadBytes` of
+// payload would occupy.
+Report analysePicture(const image::Image& picture,
+                      std::uint32_t stripPayloadBytes = kReferencePayloadBytes);
+
+enum class PredictionRefusal { None, CarrierTooNarrow, PayloadTooLarge };
+// Whether a carrier takes a payload, by the hide run's own rules.
+PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes);
+
+struct Prediction {
+  Report now;  // the carrier as it is, the strip over the payload's rows
+  std::uint32_t payloadBytes = 0;
+  Readings after;
+  // Per test (in kDetectors order): the largest payload the test would not flag, found by
+  // bisection over the payload; empty when it flags even an empty message.
+  std::array<std::optional<std::uint32_t>, 4> largestUnflaggedPayload;
+};
+
+// The readings after hiding `payloadBytes`, simulated with random bits in the record's places
+// (the enciphered record looks random; no key is needed). checkPrediction must have said None.
+Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                              std::uint64_t seed = kDefaultSeed);
+
+// Only the readings after hiding, from hiding random bits once: cheaper when the search for the
+// largest unflagged payload is not wanted. The same seed gives the same readings as
+// predictAfterHiding's `after`.
+Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                        std::uint64_t seed = kDefaultSeed);
+
+}  // namespace velmoor::analysis

@@ -1,0 +1,127 @@
+#include <utility>
+#include <vector>
+
+#include "analysis/Decimal.h"
+#include "analysis/ReportRendering.h"
+
+namespace velmoor::analysis {
+
+namespace {
+
+constexpr int kDecimals = 4;
+
+// Fields in insertion order; nested objects are written on one line, the outermost one field
+// a line.
+class JsonObject {
+ public:
+  JsonObject& add(std::string key, std::string value) {
+    fields_.emplace_back(std::move(key), std::move(value));
+    return *this;
+  }
+  JsonObject& add(std::string key, const JsonObject& value) {
+    return add(std::move(key), value.inline_());
+  }
+
+  std::string inline_() const { return joined(", ", "{", "}"); }
+  std::string multiline() const { return joined(",\n  ", "{\n  ", "\n}\n"); }
+
+ private:
+  std::string joined(const std::string& separator, const std::string& open,
+                     const std::string& close) const {
+    std::string text = open;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (i > 0) text += separator;
+      text += "\"" + fields_[i].first + "\": " + fields_[i].second;
+    }
+    return text + close;
+  }
+
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+const char* keyOf(Detector detector) {
+  switch (detector) {
+    case Detector::Rs:
+      return "rs";
+    case Detector::Spa:
+      return "spa";
+    case Detector::ChiSquare:
+      return "chi_square_run";
+    case Detector::StripRs:
+      return "strip_rs";
+  }
+  return "";
+}
+
+std::string number(const std::optional<double>& value) { return decimal(value, kDecimals, "null"); }
+std::string boolean(bool value) { return value ? "true" : "false"; }
+
+void addShares(JsonObject& object, const ShareReading& reading) {
+  object.add("red", number(reading.channels[0]))
+      .add("green", number(reading.channels[1]))
+      .add("blue", number(reading.channels[2]))
+      .add("pooled", number(reading.pooled));
+}
+
+JsonObject shareObject(const ShareReading& reading) {
+  JsonObject object;
+  addShares(object, reading);
+  return object;
+}
+
+JsonObject stripObject(const Readings& readings, std::uint32_t payloadBytes) {
+  JsonObject object;
+  object.add("rows", std::to_string(readings.stripRows))
+      .add("payload_bytes", std::to_string(payloadBytes));
+  addShares(object, readings.stripRs);
+  return object;
+}
+
+JsonObject flaggedObject(const Readings& readings) {
+  JsonObject object;
+  for (Detector detector : kDetectors)
+    object.add(keyOf(detector), boolean(flags(detector, readings)));
+  return object;
+}
+
+void addReadings(JsonObject& object, const Readings& readings, std::uint32_t stripPayloadBytes) {
+  object.add("rs", shareObject(readings.rs))
+      .add("spa", shareObject(readings.spa))
+      .add("chi_square_run", number(readings.chiSquareRun))
+      .add("strip_rs", stripObject(readings, stripPayloadBytes))
+      .add("flagged", flaggedObject(readings));
+}
+
+JsonObject reportObject(const Report& report) {
+  JsonObject object;
+  object.add("width", std::to_string(report.width))
+      .add("height", std::to_string(report.height))
+      .add("capacity_bytes", std::to_string(report.capacityBytes));
+  addReadings(object, report.readings, report.stripPayloadBytes);
+  JsonObject thresholds;
+  for (Detector detector : kDetectors)
+    thresholds.add(keyOf(detector), number(thresholdOf(detector)));
+  object.add("thresholds", thresholds);
+  return object;
+}
+
+}  // namespace
+
+std::string renderJson(const Report& report) { return reportObject(report).multiline(); }
+
+std::string renderJson(const Prediction& prediction) {
+  JsonObject object = reportObject(prediction.now);
+  object.add("payload_bytes", std::to_string(prediction.payloadBytes));
+  JsonObject predicted;
+  addReadings(predicted, prediction.after, prediction.payloadBytes);
+  object.add("predicted", predicted);
+  JsonObject largest;
+  for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+    const auto& payload = prediction.largestUnflaggedPayload[t];
+    largest.add(keyOf(kDetectors[t]), payload ? std::to_string(*payload) : "null");
+  }
+  object.add("largest_unflagged_payload", largest);
+  return object.multiline();
+}
+
+}  // namespace velmoor::analysis

@@ -1,0 +1,24 @@
+// The detectability report as the command line prints it: readable text with a verdict per test
+// and the caveats, or JSON for scripts. Plain strings; the caller only prints them.
+#pragma once
+
+#include <string>
+
+#include "analysis/Detectability.h"
+
+namespace velmoor::analysis {
+
+std::string renderText(const Report& report);
+std::string renderText(const Prediction& prediction);
+
+// One line for the hide run, after the capacity line: the predicted RS reading of this payload.
+std::string renderHideRunLine(const Readings& after);
+
+// JSON keys: width, height, capacity_bytes, rs, spa (red, green, blue, pooled), chi_square_run,
+// strip_rs (rows, payload_bytes, red, green, blue, pooled), flagged, thresholds; for a
+// prediction also payload_bytes, predicted (the same reading fields and flagged) and
+// largest_unflagged_payload. A reading the picture cannot give is null.
+std::string renderJson(const Report& report);
+std::string renderJson(const Prediction& prediction);
+
+}  // namespace velmoor::analysis

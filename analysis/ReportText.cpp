@@ -1,0 +1,180 @@
+#include <string_view>
+#include <vector>
+
+#include "analysis/Decimal.h"
+#include "analysis/ReportRendering.h"
+
+namespace velmoor::analysis {
+
+namespace {
+
+constexpr int kDecimals = 3;
+constexpr std::size_t kNameColumn = 38;
+
+std::string detectorName(Detector detector, const Readings& readings) {
+  switch (detector) {
+    case Detector::Rs:
+      return "RS analysis, whole picture";
+    case Detector::Spa:
+      return "Sample pair analysis, whole picture";
+    case Detector::ChiSquare:
+      return "Chi-square run along the layout";
+    case Detector::StripRs:
+      return "RS over the bottom " + std::to_string(readings.stripRows) + " rows";
+  }
+  return {};
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string leftAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// One table row, without the blanks that padding leaves at its end.
+std::string row(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text + "\n";
+}
+
+std::string readingText(Detector detector, const Readings& readings) {
+  return decimal(readingOf(detector, readings), kDecimals, "n/a");
+}
+
+std::string verdictText(Detector detector, const Readings& readings) {
+  if (!readingOf(detector, readings)) return "cannot tell (nothing to count)";
+  return flags(detector, readings) ? "flagged" : "not flagged";
+}
+
+std::string channelsText(const ShareReading& reading) {
+  return "(red " + decimal(reading.channels[0], kDecimals, "n/a") + ", green " +
+         decimal(reading.channels[1], kDecimals, "n/a") + ", blue " +
+         decimal(reading.channels[2], kDecimals, "n/a") + ")";
+}
+
+std::string channelsOf(Detector detector, const Readings& readings) {
+  switch (detector) {
+    case Detector::Rs:
+      return channelsText(readings.rs);
+    case Detector::Spa:
+      return channelsText(readings.spa);
+    case Detector::StripRs:
+      return channelsText(readings.stripRs);
+    case Detector::ChiSquare:
+      break;
+  }
+  return {};
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string verdictLine(const Readings& readings, std::string_view subject) {
+  std::vector<std::string> flagging;
+  for (Detector detector : kDetectors)
+    if (flags(detector, readings)) flagging.push_back(detectorName(detector, readings));
+  if (flagging.empty())
+    return "Verdict: none of these classic tests flags " + std::string(subject) +
+           " at its threshold.\n";
+  return "Verdict: " + std::to_string(flagging.size()) + " of " +
+         std::to_string(kDetectors.size()) + " classic tests " +
+         (flagging.size() == 1 ? "flags " : "flag ") + std::string(subject) + ":\n  " +
+         joined(flagging) + ".\n";
+}
+
+std::string explanation(const Readings& readings, std::uint32_t stripPayloadBytes) {
+  return "RS and sample pair analysis estimate the share of lowest bits replaced by random ones\n"
+         "(about 0 untouched, about 1 all replaced). The chi-square run is the share of the\n"
+         "picture, from the first pixel a record fills, over which the chi-square probability\n"
+         "stays at 0.95 or above. The bottom " +
+         std::to_string(readings.stripRows) + " rows are those a record with " +
+         std::to_string(stripPayloadBytes) +
+         " bytes of payload\n"
+         "fills (never fewer than " +
+         std::to_string(kMinimumStripPixels) + " pixels).\n";
+}
+
+std::string caveats() {
+  return "Keep in mind:\n"
+         "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
+         "  data either.\n"
+         "- About 1 KB or more hidden in a picture is visible to anyone who knows the layout, and\n"
+         "  the layout is public: RS over the bottom rows reads it.\n"
+         "- The chi-square attack fires on many clean pictures over short stretches; it means\n"
+         "  something only over a long one.\n"
+         "- Learned detectors, and anyone holding the original picture, do better than these\n"
+         "  classic tests.\n";
+}
+
+std::string sizeText(const Report& report) {
+  return std::to_string(report.width) + " x " + std::to_string(report.height) + " pixels";
+}
+
+}  // namespace
+
+std::string renderText(const Report& report) {
+  const Readings& readings = report.readings;
+  std::string text = "Classic tests for replaced lowest bits, on this picture as it is (" +
+                     sizeText(report) + "):\n\n";
+  text += "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
+  for (Detector detector : kDetectors) {
+    text += row("  " + leftAligned(detectorName(detector, readings), kNameColumn) +
+                rightAligned(readingText(detector, readings), 7) +
+                rightAligned(decimal(thresholdOf(detector), kDecimals), 10) + "  " +
+                leftAligned(verdictText(detector, readings), 13) + channelsOf(detector, readings));
+  }
+  text += "\n" + verdictLine(readings, "this picture") + "\n";
+  text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats();
+  return text;
+}
+
+std::string renderText(const Prediction& prediction) {
+  const Readings& now = prediction.now.readings;
+  const Readings& after = prediction.after;
+  std::string text = "Hiding " + std::to_string(prediction.payloadBytes) +
+                     " bytes in this carrier (" + sizeText(prediction.now) + ", takes up to " +
+                     std::to_string(prediction.now.capacityBytes - 1) +
+                     " bytes), predicted\nby putting random bits where the record would go:\n\n";
+  text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
+  for (Detector detector : kDetectors) {
+    text += "  " + leftAligned(detectorName(detector, after), kNameColumn) +
+            rightAligned(readingText(detector, now), 7) +
+            rightAligned(readingText(detector, after), 8) +
+            rightAligned(decimal(thresholdOf(detector), kDecimals), 10) + "  " +
+            verdictText(detector, after) + "\n";
+  }
+  text += "\nLargest payload each test would not flag in this carrier:\n";
+  for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+    const auto& largest = prediction.largestUnflaggedPayload[t];
+    const std::string name = kDetectors[t] == Detector::StripRs
+                                 ? "RS over the record's rows"
+                                 : detectorName(kDetectors[t], after);
+    text += "  " + leftAligned(name, kNameColumn) +
+            (largest ? rightAligned(std::to_string(*largest), 9) + " bytes"
+                     : std::string("     none: it flags even an empty message")) +
+            "\n";
+  }
+  text +=
+      "  (found by bisection over the payload with the same random bits; near a threshold,\n"
+      "  other bits move the answer a little)\n\n";
+  text += verdictLine(after, "this picture after hiding " +
+                                 std::to_string(prediction.payloadBytes) + " bytes") +
+          "\n";
+  text += explanation(after, prediction.payloadBytes) + "\n" + caveats();
+  return text;
+}
+
+std::string renderHideRunLine(const Readings& after) {
+  return "RS analysis after hiding (predicted): " + readingText(Detector::Rs, after) + ", " +
+         verdictText(Detector::Rs, after) + " (threshold " + decimal(kRsThreshold, kDecimals) + ")";
+}
+
+}  // namespace velmoor::analysis

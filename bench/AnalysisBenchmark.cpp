@@ -1,0 +1,78 @@
+// The detectability report on a 12-Mpx photograph (4000 x 3000, a fixture photograph repeated):
+// what the command line's analyse, its prediction and the hide run's extra line cost on one core.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "analysis/Detectability.h"
+#include "image/ImageFile.h"
+
+namespace {
+
+using namespace velmoor;
+
+constexpr std::uint32_t kWidth = 4000;
+constexpr std::uint32_t kHeight = 3000;
+
+image::Image photograph() {
+  const auto loaded =
+      image::loadImage(VELMOOR_FIXTURES "/photos/coffee.png", image::FormatCode::Png);
+  const image::Image& tile = *loaded.image;
+  image::Image picture = image::Image::truecolour(kWidth, kHeight);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    const auto from = tile.row(y % tile.height());
+    auto to = picture.row(y);
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c) to[3 * x + c] = from[3 * (x % tile.width()) + c];
+  }
+  return picture;
+}
+
+const image::Image& clean() {
+  static const image::Image picture = photograph();
+  return picture;
+}
+
+// Every lowest bit random: the chi-square attack then tests every prefix.
+const image::Image& fullyHidden() {
+  static const image::Image picture = [] {
+    image::Image hidden = clean();
+    std::mt19937 random(1);
+    for (auto& value : hidden.truecolourPixels())
+      value = static_cast<std::uint8_t>((value & 0xFE) | (random() & 1));
+    return hidden;
+  }();
+  return picture;
+}
+
+// Each benchmark makes its picture before the clock runs.
+void AnalyseClean(benchmark::State& state) {
+  clean();
+  for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(clean()));
+}
+
+void AnalyseFullyHidden(benchmark::State& state) {
+  fullyHidden();
+  for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(fullyHidden()));
+}
+
+// The hide run's extra line: hide random bits once and read.
+void SimulateHiding(benchmark::State& state) {
+  clean();
+  for (auto _ : state) benchmark::DoNotOptimize(analysis::simulateHiding(clean(), 1 << 20));
+}
+
+// analyse --payload: readings before and after, and the search for the largest unflagged payload.
+void PredictAfterHiding(benchmark::State& state) {
+  clean();
+  for (auto _ : state) benchmark::DoNotOptimize(analysis::predictAfterHiding(clean(), 1 << 20));
+}
+
+BENCHMARK(AnalyseClean)->Unit(benchmark::kMillisecond);
+BENCHMARK(AnalyseFullyHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimulateHiding)->Unit(benchmark::kMillisecond);
+BENCHMARK(PredictAfterHiding)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
