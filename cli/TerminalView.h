@@ -8,15 +8,28 @@
 #include <iostream>
 #include <map>
 
+#include "image/FormatRegistry.h"
 #include "runs/Interaction.h"
 
 namespace velmoor::cli {
 
+// How the command prints and writes, as its options ask.
+struct TerminalOptions {
+  bool force = false;                // an existing output may be replaced
+  bool quiet = false;                // nothing on success; failures still say what and why
+  bool standardOutputTaken = false;  // standard output carries data (a file or JSON) only
+  std::optional<image::FormatCode> outputFormat;    // --format, else the output's extension
+  std::optional<std::filesystem::path> storedName;  // the name whose extension hide stores
+  runs::ExtractedFileSink* extractedFileSink = nullptr;
+};
+
 template <class View>
 class TerminalView final : public View {
  public:
-  TerminalView(std::map<runs::FilePurpose, std::filesystem::path> answers, bool force)
-      : answers_(std::move(answers)), force_(force), progress_(::isatty(STDERR_FILENO) == 1) {}
+  TerminalView(std::map<runs::FilePurpose, std::filesystem::path> answers, TerminalOptions options)
+      : answers_(std::move(answers)),
+        options_(options),
+        progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override {
     const auto found = answers_.find(request.purpose);
@@ -26,10 +39,13 @@ class TerminalView final : public View {
   }
 
   void showMessage(const runs::Message& message) override {
-    (message.failure ? std::cerr : std::cout) << message.text << '\n';
+    if (message.failure)
+      std::cerr << message.text << '\n';
+    else
+      inform(message.text);
   }
 
-  void note(std::string_view text) override { std::cout << text << '\n'; }
+  void note(std::string_view text) override { inform(text); }
 
   // The status line itself means nothing here.
   void setStatus(std::string_view) override {}
@@ -41,15 +57,36 @@ class TerminalView final : public View {
 
   bool showsPictures() const override { return false; }
 
-  bool replacesExistingFiles() const override { return force_; }
+  bool replacesExistingFiles() const override { return options_.force; }
 
   void existingFileKept(const std::filesystem::path& path) override {
     std::cerr << path.string() << " exists; use --force to replace it\n";
   }
 
+  // Any case and the usual aliases (T.PNG, t.tiff, t.ppm), or the format named with --format.
+  std::optional<image::FormatCode> saveFormatFor(
+      const std::filesystem::path& target) const override {
+    if (options_.outputFormat) return options_.outputFormat;
+    const image::Codec* codec = image::findCodecByExtension(image::extensionOf(target));
+    if (!codec || !codec->canEncode) return std::nullopt;
+    return codec->code;
+  }
+
+  std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const override {
+    return options_.storedName.value_or(messageFile);
+  }
+
+  runs::ExtractedFileSink* extractedFileSink() override { return options_.extractedFileSink; }
+
  private:
+  // Success notices and notes: standard error when standard output carries data.
+  void inform(std::string_view text) {
+    if (options_.quiet) return;
+    (options_.standardOutputTaken ? std::cerr : std::cout) << text << '\n';
+  }
+
   std::map<runs::FilePurpose, std::filesystem::path> answers_;
-  bool force_;
+  TerminalOptions options_;
   bool progress_;
 };
 

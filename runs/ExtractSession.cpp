@@ -80,6 +80,7 @@ Outcome ExtractSession::extractMessageFile() {
 
 bool ExtractSession::ExtractToFile() {
   sealVerdict_.reset();
+  lastRecord_.reset();
   const std::optional<HiddenRecord> record = readRecord();
   return record && sealAllowsWriting(record->seal) && writeRecordBody(*record);
 }
@@ -88,6 +89,7 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
   auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keyImage_));
   if (auto* record = std::get_if<HiddenRecord>(&read)) {
     sealVerdict_ = record->seal;
+    lastRecord_ = RecordFacts{record->extension, record->length};
     return std::move(*record);
   }
   switch (std::get<HiddenRecordProblem>(read)) {
@@ -126,6 +128,10 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   const auto chosen = view_.chooseFile(
       {FilePurpose::SaveExtracted, true, " Save The Extracted File At ", kExtractedFilter, "", ""});
   if (!chosen) return false;
+  if (ExtractedFileSink* sink = view_.extractedFileSink()) {
+    extractedPath_ = *chosen;
+    return passToSink(*sink, record);
+  }
   extractedPath_ = chosen->string() + "." + record.extension;
   OutputFile writer(view_, extractedPath_);
   if (!writer.open()) {
@@ -141,6 +147,23 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
     return false;
   }
   return true;
+}
+
+bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& record) {
+  // The whole file first: a sink never sees part of a file.
+  std::vector<std::uint8_t> file;
+  try {
+    file.reserve(record.body.size());
+  } catch (const std::bad_alloc&) {
+    notice(text::kMemoryError);
+    return false;
+  }
+  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
+    file.insert(file.end(), plain.begin(), plain.end());
+  });
+  const bool taken = sink.take(file, record.extension);
+  if (!taken) notice(text::kProblemWriting);
+  return taken;
 }
 
 }  // namespace velmoor::runs

@@ -42,6 +42,12 @@ class ExtractSession {
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
   // The seal's verdict on the last record read.
   std::optional<carrier::SealVerdict> sealVerdict() const { return sealVerdict_; }
+  // The stored extension and length of the last record read.
+  struct RecordFacts {
+    std::string extension;
+    std::int32_t length = 0;
+  };
+  const std::optional<RecordFacts>& lastRecord() const { return lastRecord_; }
   // Writes the file even when its seal says it was changed (after the warning).
   void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
 
@@ -56,6 +62,8 @@ class ExtractSession {
   bool sealAllowsWriting(carrier::SealVerdict seal);
   // Asks for the file's name, then deciphers and writes the body.
   bool writeRecordBody(const HiddenRecord& record);
+  // Deciphers the whole body, then hands it to the front end's sink.
+  bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record);
   void notice(std::string_view text);
 
   ExtractView& view_;
@@ -66,6 +74,7 @@ class ExtractSession {
   bool keyReady_ = false;
   std::filesystem::path extractedPath_;
   std::optional<carrier::SealVerdict> sealVerdict_;
+  std::optional<RecordFacts> lastRecord_;
   bool ignoreBrokenSeal_ = false;
 };
 

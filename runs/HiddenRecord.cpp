@@ -63,4 +63,11 @@ std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Im
   return record;
 }
 
+std::variant<HiddenRecord, HiddenRecordProblem> lookForHiddenFile(const image::Image& picture,
+                                                                  const image::Image& keyPicture,
+                                                                  keying::KeyMaterial& key) {
+  if (!key.RebuildKeyMaterial()) return HiddenRecordProblem::NoRecordForThisKey;
+  return readHiddenRecord(picture, key, keying::deriveSealKey(keyPicture));
+}
+
 }  // namespace velmoor::runs

@@ -34,6 +34,13 @@ std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Im
                                                                  keying::KeyMaterial& key,
                                                                  const keying::SealKey& sealKey);
 
+// Looks into a picture with a judged key picture, as an extraction would up to its save dialog,
+// and writes nothing. The key material is rebuilt first; a key whose tables fail the rebuild is
+// reported as holding nothing for it.
+std::variant<HiddenRecord, HiddenRecordProblem> lookForHiddenFile(const image::Image& picture,
+                                                                  const image::Image& keyPicture,
+                                                                  keying::KeyMaterial& key);
+
 // True when a deciphered extension can be appended to a path: no separator, no control byte.
 bool isSafeExtension(std::string_view extension);
 

@@ -4,6 +4,7 @@
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
+#include "carrier/RecordLayout.h"
 #include "carrier/Seal.h"
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
@@ -117,6 +118,7 @@ Outcome HideSession::loadMessageFile() {
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
 
+  lastHidden_.reset();
   std::vector<std::uint8_t> ciphertext;
   try {
     Outcome outcome = Outcome::Refused;
@@ -124,7 +126,13 @@ Outcome HideSession::loadMessageFile() {
     if (!message) return outcome;
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record =
-        carrier::buildPayloadRecord(fileExtension(*messagePath), *message);
+        carrier::buildPayloadRecord(fileExtension(view_.storedNameFor(*messagePath)), *message);
+    lastHidden_ = HiddenMessage{message->size(),
+                                carrier::extensionFromHead(
+                                    std::span(record).subspan<carrier::kExtensionBytes.first,
+                                                              carrier::kExtensionBytes.count>()),
+                                false,
+                                {}};
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keyReady_ = false;
@@ -139,6 +147,7 @@ Outcome HideSession::loadMessageFile() {
   const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
   const bool sealed =
       carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
+  lastHidden_->sealed = sealed;
   const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
@@ -158,7 +167,7 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
     return Outcome::Cancelled;
   }
   const auto cannotWrite = [this] { return refuseRun(text::kCannotWriteImage); };
-  const auto code = saveFormatForExtension(fileExtension(*target));
+  const auto code = view_.saveFormatFor(*target);
   if (!code) return cannotWrite();
 
   // Written under a temporary name, read back, and only then put in place: a picture that does
@@ -183,6 +192,7 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
 
   view_.drawSaved(*carrier_);
   savedShown_ = true;
+  lastHidden_->savedAs = *target;
   view_.showSavedMessagePath(messagePath);
   view_.setStatus(text::kWelcome);
   showBox(view_, std::string(text::kImageSaved) + target->string(), false);

@@ -28,6 +28,14 @@ class HideView : public KeyPictureView {
   virtual void showSavedMessagePath(const std::filesystem::path&) {}
 };
 
+// What the last hide run put into the carrier, for front ends that report it.
+struct HiddenMessage {
+  std::uint64_t length = 0;
+  std::string storedExtension;
+  bool sealed = false;
+  std::filesystem::path savedAs;  // empty until the picture is saved
+};
+
 class HideSession {
  public:
   // `key` outlives the session: it is the application's one key material.
@@ -47,6 +55,7 @@ class HideSession {
   bool carrierReady() const { return carrierReady_; }
   bool keyReady() const { return keyReady_; }
   std::int32_t capacityBytes() const { return capacityBytes_; }
+  const std::optional<HiddenMessage>& lastHidden() const { return lastHidden_; }
 
  private:
   static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
@@ -69,6 +78,7 @@ class HideSession {
   bool keyReady_ = false;
   std::int32_t capacityBytes_ = 0;
   bool savedShown_ = false;
+  std::optional<HiddenMessage> lastHidden_;
 };
 
 }  // namespace velmoor::runs

@@ -1,11 +1,17 @@
 #include "runs/Interaction.h"
 
 #include "runs/Messages.h"
+#include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
 
 void showBox(Interaction& ui, std::string_view text, bool failure) {
   ui.showMessage({MessageStyle::DialogBox, std::string(text), failure});
+}
+
+std::optional<image::FormatCode> Interaction::saveFormatFor(
+    const std::filesystem::path& target) const {
+  return saveFormatForExtension(fileExtension(target));
 }
 
 std::string_view longStepPrompt(LongStep step) {

@@ -2,10 +2,14 @@
 // the command line each answer through one implementation of this interface.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "image/FormatCode.h"
 
 namespace velmoor::runs {
 
@@ -40,6 +44,15 @@ struct Message {
   bool failure = true;  // false for success notices
 };
 
+// Takes an extracted file in place of a file on disk (the command line's standard output). It
+// receives the whole file only once extraction has succeeded, so a failure passes nothing on.
+class ExtractedFileSink {
+ public:
+  virtual ~ExtractedFileSink() = default;
+  // False when the file could not be passed on.
+  virtual bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) = 0;
+};
+
 // How one button press ended.
 enum class Outcome { Done, Refused, Cancelled };
 
@@ -61,6 +74,16 @@ class Interaction {
   // Told when an output was not written because a file of that name exists and may not be
   // replaced; the run then refuses with its own message.
   virtual void existingFileKept(const std::filesystem::path&) {}
+  // The format a picture is saved in, chosen from the name the user gave; nothing refuses the
+  // name. The desktop uses its fixed table of lower-case extensions.
+  virtual std::optional<image::FormatCode> saveFormatFor(const std::filesystem::path& target) const;
+  // The name whose extension the record stores for the chosen message file: its own, unless
+  // the front end read the message from elsewhere (standard input).
+  virtual std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const {
+    return messageFile;
+  }
+  // Where an extracted file goes instead of the chosen path; nothing for a file on disk.
+  virtual ExtractedFileSink* extractedFileSink() { return nullptr; }
   // A line of information only the command line shows: the desktop's texts are fixed.
   virtual void note(std::string_view) {}
   // False for front ends that draw no pictures: the runs then keep no copies just for drawing.

@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev python3
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
-  libdeflate-dev libsodium-dev ccache
+  libdeflate-dev libsodium-dev nlohmann-json3-dev ccache
   libboost-dev  # Boost.Math: the chi-square distribution of the detectability report
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev

@@ -1,46 +1,12 @@
 // The velmoor command as a user runs it: exit codes, outputs, and never replacing files silently.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-
+#include "cli/CommandRunner.h"
 #include "image/ImageFile.h"
-#include "support/TempFolder.h"
 #include "support/TestPictures.h"
 
 namespace velmoor::testing {
 namespace {
-
-struct CommandRun {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
-
-CommandRun velmoor(const std::string& arguments) {
-  const std::string command = std::string(VELMOOR_COMMAND) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return {WEXITSTATUS(status), output};
-}
-
-class Command : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(image::saveImage(randomPicture(200, 100, 1), folder / "carrier.png",
-                                  image::FormatCode::Png));
-    ASSERT_FALSE(
-        image::saveImage(randomPicture(64, 64, 2), folder / "key.png", image::FormatCode::Png));
-    writeBytes(folder / "secret.txt", {'h', 'i', '\n'});
-  }
-  std::string at(const std::string& name) const { return "'" + (folder / name).string() + "'"; }
-
-  TempFolder folder;
-};
 
 TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
   const std::string hide = "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +

@@ -1,0 +1,34 @@
+// The velmoor command's verbs, each from its parsed options to an exit status. They answer the
+// runs' questions and print; every step of hiding and extracting is the runs' own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmoor::cli {
+
+inline constexpr int kSuccess = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kUsage = 2;
+// Written with --ignore-seal although the seal says the file was damaged or altered.
+inline constexpr int kWrittenDespiteBrokenSeal = 3;
+
+struct CommandOptions {
+  std::string carrier, key, message, output, picture;
+  std::string format;      // --format: an output type named outright
+  std::string storedName;  // --name: whose extension to store for a message on standard input
+  std::optional<std::uint64_t> payload;  // analyse --payload
+  bool force = false;
+  bool quiet = false;
+  bool json = false;
+  bool ignoreSeal = false;
+};
+
+int hide(const CommandOptions& options);
+int extract(const CommandOptions& options);
+int keyCheck(const CommandOptions& options);
+int info(const CommandOptions& options);
+int analyse(const CommandOptions& options);
+
+}  // namespace velmoor::cli

@@ -1,0 +1,69 @@
+#include "cli/StandardStreams.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace velmoor::cli {
+
+namespace {
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool namesStandardOutput(const std::filesystem::path& path) {
+  return path == kStandardStream || path == "/dev/stdout";
+}
+
+StandardInputFile::~StandardInputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool StandardInputFile::read() {
+  fd_ = ::memfd_create("velmoor-message", MFD_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  std::array<std::uint8_t, 1 << 16> chunk;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = std::string("standard input: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (!writeAll(fd_, std::span(chunk).first(static_cast<std::size_t>(n)))) {
+      error_ = std::strerror(errno);
+      return false;
+    }
+  }
+}
+
+std::filesystem::path StandardInputFile::path() const {
+  return "/proc/self/fd/" + std::to_string(fd_);
+}
+
+bool StandardOutputSink::take(std::span<const std::uint8_t> file,
+                              std::string_view storedExtension) {
+  std::cerr << "stored extension: "
+            << (storedExtension.empty() ? std::string("(none)") : "." + std::string(storedExtension))
+            << '\n';
+  return writeAll(STDOUT_FILENO, file);
+}
+
+}  // namespace velmoor::cli

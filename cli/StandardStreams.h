@@ -1,0 +1,43 @@
+// The command line's pipes: a message read from standard input, an extracted file written to
+// standard output. Neither touches the disk: the message waits in an anonymous memory file, the
+// extracted file is passed on only whole, once extraction has succeeded.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "runs/Interaction.h"
+
+namespace velmoor::cli {
+
+// The path that means standard input or output.
+inline constexpr std::string_view kStandardStream = "-";
+bool namesStandardOutput(const std::filesystem::path& path);
+
+// Standard input copied into an anonymous memory file, readable through path() like any file,
+// and gone with the process.
+class StandardInputFile {
+ public:
+  StandardInputFile() = default;
+  ~StandardInputFile();
+  StandardInputFile(const StandardInputFile&) = delete;
+  StandardInputFile& operator=(const StandardInputFile&) = delete;
+
+  // Reads standard input to its end. False (with error()) when it cannot.
+  bool read();
+  std::filesystem::path path() const;
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+// Writes an extracted file to standard output, and its stored extension to standard error.
+class StandardOutputSink final : public runs::ExtractedFileSink {
+ public:
+  bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) override;
+};
+
+}  // namespace velmoor::cli
