@@ -127,5 +127,32 @@ TEST_F(Scripting, InfoWithAKeySaysWhetherAFileIsThereWithoutWritingAnything) {
   EXPECT_EQ(folder.entries(), before);
 }
 
+TEST_F(Scripting, AnalyseReadsAPictureAndPredictsAHide) {
+  CommandRun run = velmoor("analyse --json " + at("carrier.png"), true);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  json report = json::parse(run.output);
+  for (const char* field : {"rs", "spa", "chi_square_run", "strip_rs", "flagged"})
+    EXPECT_TRUE(report.contains(field)) << field;
+  EXPECT_FALSE(report.contains("largest_unflagged_payload"));
+
+  run = velmoor("analyse --json -m " + at("secret.txt") + " " + at("carrier.png"), true);
+  report = json::parse(run.output);
+  EXPECT_EQ(report["payload_bytes"], 3);
+  EXPECT_TRUE(report["predicted"].contains("rs"));
+  EXPECT_TRUE(report["largest_unflagged_payload"].contains("strip_rs"));
+
+  run = velmoor("analyse " + at("carrier.png"));
+  EXPECT_EQ(run.output.find("undetectable"), std::string::npos);
+  EXPECT_EQ(velmoor("analyse --payload 999999 " + at("carrier.png")).exitCode, 1);
+
+  // The hide run names the predicted RS reading right after the capacity line.
+  run = velmoor(hideCommand(at("secret.txt"), "p.png"));
+  const auto capacity = run.output.find(" Maximum Size of Hide File : 7kb\n");
+  ASSERT_NE(capacity, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("RS analysis after hiding (predicted)"),
+            run.output.find('\n', capacity) + 1)
+      << run.output;
+}
+
 }  // namespace
 }  // namespace velmoor::testing
