@@ -94,8 +94,7 @@ std::optional<std::uint64_t> messageLength(const std::filesystem::path& path) {
 
 // After the capacity line: how the classic RS test would read this payload in this carrier.
 void printPredictedReading(const image::Image& carrier, std::optional<std::uint64_t> payload) {
-  if (!payload ||
-      analysis::checkPrediction(carrier, *payload) != analysis::PredictionRefusal::None)
+  if (!payload || analysis::checkPrediction(carrier, *payload) != analysis::PredictionRefusal::None)
     return;
   std::cout << analysis::renderHideRunLine(
                    analysis::simulateHiding(carrier, static_cast<std::uint32_t>(*payload)))
@@ -106,7 +105,7 @@ void printPredictedReading(const image::Image& carrier, std::optional<std::uint6
 
 int hide(const CommandOptions& options) {
   TerminalOptions terminal{options.force, options.quiet, options.json, namedFormat(options.format),
-                           std::nullopt, nullptr};
+                           std::nullopt,  nullptr};
   if (terminal.outputFormat == image::FormatCode::Unknown) {
     std::cerr << "unknown output type \"" << options.format
               << "\"; use png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm or ras\n";
@@ -132,14 +131,14 @@ int hide(const CommandOptions& options) {
                                     terminal);
   keying::KeyMaterial key;
   runs::HideSession session(view, key);
-  const int code = exitCode(inOrder(
-      [&] { return session.loadOriginalImage(); },
-      [&] {
-        if (!options.quiet && !options.json)
-          printPredictedReading(*session.carrierImage(), messageLength(messagePath));
-        return runs::Outcome::Done;
-      },
-      [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
+  const int code = exitCode(
+      inOrder([&] { return session.loadOriginalImage(); },
+              [&] {
+                if (!options.quiet && !options.json)
+                  printPredictedReading(*session.carrierImage(), messageLength(messagePath));
+                return runs::Outcome::Done;
+              },
+              [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
   if (options.json) {
     json report{{"ok", code == kSuccess}};
     if (const image::Image* carrier = session.carrierImage(); carrier && code == kSuccess) {
@@ -159,12 +158,9 @@ int hide(const CommandOptions& options) {
 int extract(const CommandOptions& options) {
   StandardOutputSink standardOutput;
   const bool toStandardOutput = namesStandardOutput(options.output);
-  const TerminalOptions terminal{options.force,
-                                 options.quiet,
-                                 options.json || toStandardOutput,
-                                 std::nullopt,
-                                 std::nullopt,
-                                 toStandardOutput ? &standardOutput : nullptr};
+  const TerminalOptions terminal{
+      options.force, options.quiet, options.json || toStandardOutput,
+      std::nullopt,  std::nullopt,  toStandardOutput ? &standardOutput : nullptr};
   TerminalView<runs::ExtractView> view({{FilePurpose::StegImage, options.picture},
                                         {FilePurpose::KeyImage, options.key},
                                         {FilePurpose::SaveExtracted, options.output}},
@@ -198,7 +194,8 @@ int keyCheck(const CommandOptions& options) {
     reason = judgement.loadError;
   else if (!judgement.accepted())
     reason = std::string(judgement.refusal);
-  if (options.json) printJson({{"path", options.key}, {"accepted", reason.empty()}, {"reason", reason}});
+  if (options.json)
+    printJson({{"path", options.key}, {"accepted", reason.empty()}, {"reason", reason}});
   if (!judgement.picture) {
     std::cerr << options.key << ": " << reason << '\n';
     return kFailure;
@@ -221,8 +218,7 @@ bool reportHiddenFile(const image::Image& picture, const CommandOptions& options
   const runs::KeyJudgement judgement = runs::judgeKeyPicture(options.key, key);
   if (!judgement.accepted()) {
     std::cerr << options.key << ": "
-              << (judgement.picture ? std::string(judgement.refusal) : judgement.loadError)
-              << '\n';
+              << (judgement.picture ? std::string(judgement.refusal) : judgement.loadError) << '\n';
     return false;
   }
   const auto found = runs::lookForHiddenFile(picture, *judgement.picture, key);
@@ -238,7 +234,8 @@ bool reportHiddenFile(const image::Image& picture, const CommandOptions& options
   report["hidden_file"] = hidden;
   if (options.json || options.quiet) return record;
   if (!record) {
-    std::cout << "hidden file:    none for this key:" << hidden["reason"].get<std::string>() << '\n';
+    std::cout << "hidden file:    none for this key:" << hidden["reason"].get<std::string>()
+              << '\n';
     return false;
   }
   std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
@@ -319,8 +316,7 @@ int analyse(const CommandOptions& options) {
   }
   const analysis::Prediction prediction =
       analysis::predictAfterHiding(picture, static_cast<std::uint32_t>(*payload));
-  std::cout << (options.json ? analysis::renderJson(prediction)
-                             : analysis::renderText(prediction));
+  std::cout << (options.json ? analysis::renderJson(prediction) : analysis::renderText(prediction));
   return kSuccess;
 }
 

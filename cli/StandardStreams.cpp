@@ -61,7 +61,8 @@ std::filesystem::path StandardInputFile::path() const {
 bool StandardOutputSink::take(std::span<const std::uint8_t> file,
                               std::string_view storedExtension) {
   std::cerr << "stored extension: "
-            << (storedExtension.empty() ? std::string("(none)") : "." + std::string(storedExtension))
+            << (storedExtension.empty() ? std::string("(none)")
+                                        : "." + std::string(storedExtension))
             << '\n';
   return writeAll(STDOUT_FILENO, file);
 }

@@ -1,11 +1,10 @@
 #include "runs/ExtractSession.h"
 
-#include "keying/SealKey.h"
-
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
 #include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
+#include "keying/SealKey.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"

@@ -127,12 +127,13 @@ Outcome HideSession::loadMessageFile() {
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record =
         carrier::buildPayloadRecord(fileExtension(view_.storedNameFor(*messagePath)), *message);
-    lastHidden_ = HiddenMessage{message->size(),
-                                carrier::extensionFromHead(
-                                    std::span(record).subspan<carrier::kExtensionBytes.first,
-                                                              carrier::kExtensionBytes.count>()),
-                                false,
-                                {}};
+    lastHidden_ = HiddenMessage{
+        message->size(),
+        carrier::extensionFromHead(
+            std::span(record)
+                .subspan<carrier::kExtensionBytes.first, carrier::kExtensionBytes.count>()),
+        false,
+        {}};
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keyReady_ = false;
@@ -145,8 +146,7 @@ Outcome HideSession::loadMessageFile() {
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
   const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
-  const bool sealed =
-      carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
+  const bool sealed = carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   lastHidden_->sealed = sealed;
   const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
@@ -184,9 +184,9 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
   carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
   if (expected != stored) return cannotWrite();
-  if (sealKey && carrier::checkSeal(*reloaded.image, *sealKey,
-                                    carrier::StoredRecord::of(expected)) !=
-                     carrier::SealVerdict::Verified)
+  if (sealKey &&
+      carrier::checkSeal(*reloaded.image, *sealKey, carrier::StoredRecord::of(expected)) !=
+          carrier::SealVerdict::Verified)
     return cannotWrite();
   if (!writer.commit()) return cannotWrite();
 

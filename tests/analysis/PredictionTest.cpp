@@ -27,7 +27,7 @@ image::Image hiddenByTheCipher(image::Image carrier, std::uint32_t payloadBytes)
   constexpr std::string_view kText = "Meet me by the old mill at dawn; bring the maps. ";
   std::vector<std::uint8_t> message(payloadBytes);
   for (std::size_t i = 0; i < message.size(); ++i) message[i] = kText[i % kText.size()];
-  const auto record = carrier::BuildPayloadRecord("txt", message);
+  const auto record = carrier::buildPayloadRecord("txt", message);
   std::vector<std::uint8_t> ciphertext(record.size());
   cipher::EncipherRecord(record, ciphertext, key);
   carrier::EmbedRecord(carrier, ciphertext);

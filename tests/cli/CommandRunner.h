@@ -2,6 +2,7 @@
 // printed on each stream.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "image/ImageFile.h"
 #include "support/TempFolder.h"
@@ -29,8 +28,8 @@ struct CommandRun {
 // collected on its own; `input` (when given) is fed to standard input.
 inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false,
                           const std::filesystem::path& input = {}) {
-  const auto errorFile = std::filesystem::temp_directory_path() /
-                         ("velmoor-stderr-" + std::to_string(::getpid()));
+  const auto errorFile =
+      std::filesystem::temp_directory_path() / ("velmoor-stderr-" + std::to_string(::getpid()));
   std::string command = std::string(VELMOOR_COMMAND) + " " + arguments;
   if (!input.empty()) command += " < '" + input.string() + "'";
   command += errorsApart ? " 2>'" + errorFile.string() + "'" : " 2>&1";

@@ -24,7 +24,8 @@ class Scripting : public Command {
 
 TEST_F(Scripting, PipesCarryOnlyTheDataBothWays) {
   std::vector<std::uint8_t> message(3000);
-  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+  for (std::size_t i = 0; i < message.size(); ++i)
+    message[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
   writeBytes(folder / "piped", message);
   CommandRun run =
       velmoor(hideCommand("-", "out.png") + " --name notes.tar.gz", false, folder / "piped");
@@ -94,8 +95,8 @@ TEST_F(Scripting, JsonReportsAreOneObjectWithDocumentedFields) {
 TEST_F(Scripting, OutputTypesInAnyCaseAndByTheirUsualNames) {
   const struct {
     std::string output, format, written;
-  } cases[] = {{"a.PNG", "", "PNG"},   {"b.tiff", "", "TIFF"},
-               {"c.ppm", "", "PNM"},   {"d.J2K", "", "JPEG 2000 code stream"},
+  } cases[] = {{"a.PNG", "", "PNG"},    {"b.tiff", "", "TIFF"},
+               {"c.ppm", "", "PNM"},    {"d.J2K", "", "JPEG 2000 code stream"},
                {"e.out", "tga", "TGA"}, {"f.pic", "bmp", "BMP"}};
   for (const auto& c : cases) {
     const std::string format = c.format.empty() ? "" : " --format " + c.format;

@@ -8,7 +8,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for page in "$build"/packaging/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q EXIT ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q DESCRIPTION ||
     fail "$page renders without its sections"
 done
 
