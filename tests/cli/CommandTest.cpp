@@ -17,8 +17,8 @@ struct CommandRun {
   std::string output;  // stdout and stderr together
 };
 
-CommandRun velmoor(const std::string& arguments) {
-  const std::string command = std::string(VELMOOR_COMMAND) + " " + arguments + " 2>&1";
+// Runs `command` in a shell with stdout and stderr on one pipe.
+CommandRun run(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   std::array<char, 4096> buffer;
@@ -26,6 +26,16 @@ CommandRun velmoor(const std::string& arguments) {
     output.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   return {WEXITSTATUS(status), output};
+}
+
+CommandRun velmoor(const std::string& arguments) {
+  return run(std::string(VELMOOR_COMMAND) + " " + arguments + " 2>&1");
+}
+
+// As a user at a terminal runs it: `script` gives the command a pseudo-terminal and copies what
+// the terminal shows.
+CommandRun velmoorOnATerminal(const std::string& arguments) {
+  return run("script -qec \"" + std::string(VELMOOR_COMMAND) + " " + arguments + "\" /dev/null");
 }
 
 class Command : public ::testing::Test {
@@ -67,6 +77,30 @@ TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find(" Either The Image Does not Incorporate The Message Or Invalid Key "),
             std::string::npos);
+}
+
+TEST_F(Command, ShowsProgressInPlaceOnATerminalAndNothingOnAPipe) {
+  ASSERT_FALSE(
+      image::saveImage(randomPicture(600, 400, 3), folder / "large.png", image::FormatCode::Png));
+  writeBytes(folder / "long.bin", std::vector<std::uint8_t>(60000, 7));
+  const std::string hide = "hide -c " + at("large.png") + " -k " + at("key.png") + " -m " +
+                           at("long.bin") + " -f -o " + at("out.png");
+
+  CommandRun shown = velmoorOnATerminal(hide);
+  ASSERT_EQ(shown.exitCode, 0) << shown.output;
+  // One line rewritten in place: each figure follows a carriage return, never a new line.
+  for (const char* figure : {"\r  0% enciphering", "\r 50% enciphering", "\r100% enciphering",
+                             "\r100% encoding", "\r100% writing", "\r100% reading back"})
+    EXPECT_NE(shown.output.find(figure), std::string::npos) << figure;
+  // The line is wiped before the final message, which starts a clean line.
+  const std::string wiped = "\r" + std::string(std::string("100% reading back").size(), ' ') + "\r";
+  EXPECT_NE(shown.output.find(wiped + " Image Successully Saved"), std::string::npos)
+      << shown.output;
+
+  const CommandRun piped = velmoor(hide);
+  ASSERT_EQ(piped.exitCode, 0) << piped.output;
+  EXPECT_EQ(piped.output.find('\r'), std::string::npos);
+  EXPECT_EQ(piped.output.find('%'), std::string::npos);
 }
 
 TEST_F(Command, ReportsPicturesKeysAndUsage) {
