@@ -20,9 +20,11 @@ constexpr std::int64_t keyBytesPerUnit(int n) { return 256 + 2 * std::int64_t{n}
 void EncipherUnit(std::span<const std::uint8_t> u, std::span<std::uint8_t> o,
                   keying::KeyMaterial& key);
 // Enciphers the whole record (at least 15 bytes) into out, which has the record's length.
-// KeyMaterial must have just been rebuilt.
+// KeyMaterial must have just been rebuilt. `bytesDone`, if given, hears after each unit how many
+// bytes of the record are enciphered.
 void EncipherRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out,
-                    keying::KeyMaterial& key);
+                    keying::KeyMaterial& key,
+                    const std::function<void(std::size_t bytesDone)>& bytesDone = {});
 
 // Deciphers one unit c[0..n-1] (1 <= n <= 256) into u[0..n-1].
 void DecipherUnit(std::span<const std::uint8_t> c, std::span<std::uint8_t> u,

@@ -20,7 +20,8 @@ void EncipherUnit(std::span<const std::uint8_t> u, std::span<std::uint8_t> o,
 }
 
 void EncipherRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out,
-                    keying::KeyMaterial& key) {
+                    keying::KeyMaterial& key,
+                    const std::function<void(std::size_t bytesDone)>& bytesDone) {
   assert(record.size() >= kHeadLength && out.size() == record.size());
   EncipherUnit(kHeadGroup1.of(record), kHeadGroup1.of(out), key);
   // The second group's last byte (the extension's terminator) is always enciphered as 0, whatever
@@ -36,6 +37,7 @@ void EncipherRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t
     const std::size_t n = std::min<std::size_t>(kBlockLength, record.size() - at);
     EncipherUnit(record.subspan(at, n), out.subspan(at, n), key);
     at += n;
+    if (bytesDone) bytesDone(at);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "cli/ProgressLine.h"
 #include "image/FormatRegistry.h"
 #include "runs/Interaction.h"
 
@@ -29,30 +30,41 @@ class TerminalView final : public View {
   TerminalView(std::map<runs::FilePurpose, std::filesystem::path> answers, TerminalOptions options)
       : answers_(std::move(answers)),
         options_(options),
-        progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
+        progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1),
+        progressLine_(std::cerr, progress_) {}
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override {
     const auto found = answers_.find(request.purpose);
     if (found == answers_.end()) return std::nullopt;
+    progressLine_.clear();
     if (progress_ && !request.save) std::cerr << "Reading " << found->second.string() << " ...\n";
     return found->second;
   }
 
   void showMessage(const runs::Message& message) override {
+    progressLine_.clear();
     if (message.failure)
       std::cerr << message.text << '\n';
     else
       inform(message.text);
   }
 
-  void note(std::string_view text) override { inform(text); }
+  void note(std::string_view text) override {
+    progressLine_.clear();
+    inform(text);
+  }
 
   // The status line itself means nothing here.
   void setStatus(std::string_view) override {}
 
   // On a terminal, a long step shows its prompt as a sign of progress.
   void longStepBegins(runs::LongStep step) override {
+    progressLine_.clear();
     if (progress_) std::cerr << runs::longStepPrompt(step) << '\n';
+  }
+
+  void progress(runs::LongStep step, double fraction) override {
+    progressLine_.show(runs::longStepName(step), fraction);
   }
 
   bool showsPictures() const override { return false; }
@@ -60,6 +72,7 @@ class TerminalView final : public View {
   bool replacesExistingFiles() const override { return options_.force; }
 
   void existingFileKept(const std::filesystem::path& path) override {
+    progressLine_.clear();
     std::cerr << path.string() << " exists; use --force to replace it\n";
   }
 
@@ -88,6 +101,7 @@ class TerminalView final : public View {
   std::map<runs::FilePurpose, std::filesystem::path> answers_;
   TerminalOptions options_;
   bool progress_;
+  ProgressLine progressLine_;
 };
 
 }  // namespace velmoor::cli

@@ -12,6 +12,7 @@
 
 #include "image/FormatCode.h"
 #include "image/Image.h"
+#include "image/Progress.h"
 
 namespace velmoor::image {
 
@@ -37,6 +38,10 @@ struct Codec {
   // Throws CodecError when the picture cannot be written in this format.
   std::vector<std::uint8_t> (*encode)(const Image& image);
   bool canEncode = true;
+  // Decodes as `decode` does, telling `progress` of the rows done; null for codecs whose library
+  // cannot say.
+  Image (*decodeReportingRows)(std::span<const std::uint8_t> bytes,
+                               const ProgressCallback& progress) = nullptr;
 };
 
 // Checks a decoded size against kMaxPixels and zero; throws CodecError when it is not acceptable.

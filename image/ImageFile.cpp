@@ -5,8 +5,8 @@
 #include "files/AtomicFileWriter.h"
 #include "files/FileReading.h"
 #include "image/Codec.h"
-#include "image/codecs/Codecs.h"
 #include "image/FormatRegistry.h"
+#include "image/codecs/Codecs.h"
 
 namespace velmoor::image {
 
@@ -15,9 +15,11 @@ namespace {
 // Largest picture file read at all; far beyond any picture within kMaxPixels.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 
-LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes) {
+LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes,
+                      const ProgressCallback& progress) {
   try {
-    Image image = codec.decode(bytes);
+    Image image = progress && codec.decodeReportingRows ? codec.decodeReportingRows(bytes, progress)
+                                                        : codec.decode(bytes);
     if (!image.isValid()) return {std::nullopt, "empty picture"};
     image.setSourceFormat(codec.code);
     return {std::move(image), {}};
@@ -38,27 +40,29 @@ void checkDimensions(std::uint64_t width, std::uint64_t height) {
     throw CodecError("picture too large (more than 128 Mi pixels)");
 }
 
-LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code) {
+LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code,
+                       const ProgressCallback& progress) {
   if (code != FormatCode::Unknown) {
     const Codec* codec = findCodec(code);
     if (!codec) return {std::nullopt, "unknown format code"};
-    return decodeWith(*codec, bytes);
+    return decodeWith(*codec, bytes, progress);
   }
   std::string firstError = "unrecognised picture format";
   for (const Codec* codec : registeredCodecs()) {
     if (!codec->sniff(bytes)) continue;
-    LoadResult result = decodeWith(*codec, bytes);
+    LoadResult result = decodeWith(*codec, bytes, progress);
     if (result.image) return result;
     if (firstError == "unrecognised picture format") firstError = result.error;
   }
   return {std::nullopt, firstError};
 }
 
-LoadResult loadImage(const std::filesystem::path& path, FormatCode code) {
+LoadResult loadImage(const std::filesystem::path& path, FormatCode code,
+                     const ProgressCallback& progress) {
   std::string error;
   const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
   if (!bytes) return {std::nullopt, error};
-  return decodeImage(*bytes, code);
+  return decodeImage(*bytes, code, progress);
 }
 
 bool canSave(FormatCode code) {
@@ -66,7 +70,7 @@ bool canSave(FormatCode code) {
   return codec && codec->canEncode;
 }
 
-EncodeResult encodeImage(const Image& image, FormatCode code) {
+EncodeResult encodeImage(const Image& image, FormatCode code, const ProgressCallback&) {
   const Codec* codec = findCodec(code);
   if (!codec || !codec->canEncode) return {{}, "this format cannot be written"};
   if (!image.isValid()) return {{}, "no picture to write"};

@@ -10,6 +10,7 @@
 
 #include "image/FormatCode.h"
 #include "image/Image.h"
+#include "image/Progress.h"
 
 namespace velmoor::image {
 
@@ -19,15 +20,20 @@ struct LoadResult {
 };
 
 // Decodes with the codec of `code`; with FormatCode::Unknown each decoder that recognises the
-// content is tried in turn. Never throws for bad content.
-LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code);
-LoadResult loadImage(const std::filesystem::path& path, FormatCode code);
+// content is tried in turn. Never throws for bad content. `progress` hears of the rows decoded
+// where the codec can tell, and otherwise of nothing.
+LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code,
+                       const ProgressCallback& progress = {});
+LoadResult loadImage(const std::filesystem::path& path, FormatCode code,
+                     const ProgressCallback& progress = {});
 
 struct EncodeResult {
   std::vector<std::uint8_t> bytes;
   std::string error;  // non-empty on failure
 };
-EncodeResult encodeImage(const Image& image, FormatCode code);
+// `progress` hears of the rows encoded where the codec can tell, and otherwise of nothing.
+EncodeResult encodeImage(const Image& image, FormatCode code,
+                         const ProgressCallback& progress = {});
 
 // Encodes and writes atomically (temporary name, then rename). Returns an error text, or
 // nothing on success. An existing file is only replaced once the new one is complete.

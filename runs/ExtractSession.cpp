@@ -9,6 +9,7 @@
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
+#include "runs/StepProgress.h"
 
 namespace velmoor::runs {
 
@@ -25,7 +26,7 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path))).image;
+  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_).image;
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
@@ -138,13 +139,18 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
     return false;
   }
   bool written = true;
+  StepProgress extracting(view_, LongStep::Extracting);
+  std::size_t done = 0;
   cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);
+    done += plain.size();
+    extracting.report(done, record.body.size());
   });
   if (!written || !writer.commit()) {
     notice(text::kProblemWriting);
     return false;
   }
+  extracting.finish();
   return true;
 }
 

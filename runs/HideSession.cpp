@@ -1,5 +1,6 @@
 #include "runs/HideSession.h"
 
+#include <algorithm>
 #include <new>
 
 #include "carrier/CarrierLayout.h"
@@ -13,8 +14,27 @@
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
+#include "runs/StepProgress.h"
 
 namespace velmoor::runs {
+
+namespace {
+
+// Small enough for a progress figure to move smoothly, large enough to cost nothing.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> bytes,
+                            Interaction& ui) {
+  StepProgress writing(ui, LongStep::Writing);
+  for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
+    if (!writer.write(bytes.subspan(at, std::min(kWriteChunk, bytes.size() - at)))) return false;
+    writing.report(std::min(at + kWriteChunk, bytes.size()), bytes.size());
+  }
+  writing.finish();
+  return true;
+}
+
+}  // namespace
 
 Outcome HideSession::refuse(std::string_view text) {
   view_.setStatus(text::kWelcome);
@@ -38,7 +58,7 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrier_.reset();
   originalPreview_.reset();
-  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path))).image;
+  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_).image;
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
@@ -140,7 +160,10 @@ Outcome HideSession::loadMessageFile() {
       return refuseRun(text::kPoorKey);
     }
     ciphertext.resize(record.size());
-    cipher::EncipherRecord(record, ciphertext, key_);
+    StepProgress enciphering(view_, LongStep::Enciphering);
+    cipher::EncipherRecord(record, ciphertext, key_,
+                           [&](std::size_t done) { enciphering.report(done, record.size()); });
+    enciphering.finish();
   } catch (const std::bad_alloc&) {
     return refuseRun(text::kMemoryError);
   }
@@ -174,11 +197,16 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
   // not carry the record bit for bit never reaches the chosen name.
   OutputFile writer(view_, *target);
   if (!writer.open()) return cannotWrite();
-  image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
-  if (!encoded.error.empty() || !writer.write(encoded.bytes)) return cannotWrite();
+  StepProgress encoding(view_, LongStep::Encoding);
+  image::EncodeResult encoded = image::encodeImage(*carrier_, *code, encoding.callback());
+  if (!encoded.error.empty()) return cannotWrite();
+  encoding.finish();
+  if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite();
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
-  const image::LoadResult reloaded = image::loadImage(writer.temporaryPath(), *code);
+  StepProgress readingBack(view_, LongStep::ReadingBack);
+  const image::LoadResult reloaded =
+      image::loadImage(writer.temporaryPath(), *code, readingBack.callback());
   if (!reloaded.image) return cannotWrite();
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
@@ -189,6 +217,7 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
           carrier::SealVerdict::Verified)
     return cannotWrite();
   if (!writer.commit()) return cannotWrite();
+  readingBack.finish();
 
   view_.drawSaved(*carrier_);
   savedShown_ = true;

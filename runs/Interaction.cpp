@@ -20,6 +20,25 @@ std::string_view longStepPrompt(LongStep step) {
       return text::kEncryptingPrompt;
     case LongStep::Extracting:
       return text::kExtractingPrompt;
+    default:
+      return {};
+  }
+}
+
+std::string_view longStepName(LongStep step) {
+  switch (step) {
+    case LongStep::Decoding:
+      return text::kDecodingStep;
+    case LongStep::Enciphering:
+      return text::kEncipheringStep;
+    case LongStep::Encoding:
+      return text::kEncodingStep;
+    case LongStep::Writing:
+      return text::kWritingStep;
+    case LongStep::ReadingBack:
+      return text::kReadingBackStep;
+    case LongStep::Extracting:
+      return text::kExtractingStep;
   }
   return {};
 }

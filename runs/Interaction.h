@@ -56,8 +56,10 @@ class ExtractedFileSink {
 // How one button press ended.
 enum class Outcome { Done, Refused, Cancelled };
 
-// The steps of a run that take long on large pictures and files.
-enum class LongStep { Enciphering, Extracting };
+// The steps of a run that take long on large pictures and files, in the order a run takes them.
+// Enciphering and Extracting have status prompts of their own; the others run under the prompt
+// of the moment.
+enum class LongStep { Decoding, Enciphering, Encoding, Writing, ReadingBack, Extracting };
 
 class Interaction {
  public:
@@ -69,6 +71,10 @@ class Interaction {
   // Called when a long step begins, right after its status prompt is shown. Front ends that
   // show progress hook in here; the others need not.
   virtual void longStepBegins(LongStep) {}
+  // How far a long step is, from 0 when it starts to 1 when it is done. Reports arrive in the
+  // run's order, rise within a step, and a step that completes ends at 1; a step that fails
+  // simply stops reporting, and its message follows.
+  virtual void progress(LongStep, double /*fraction*/) {}
   // Whether an output may replace a file of the same name. The desktop replaces without asking.
   virtual bool replacesExistingFiles() const { return true; }
   // Told when an output was not written because a file of that name exists and may not be
@@ -97,5 +103,7 @@ void showBox(Interaction& ui, std::string_view text, bool failure = true);
 std::string_view longStepPrompt(LongStep step);
 // Shows the step's prompt and tells the front end that the step begins.
 void beginLongStep(Interaction& ui, LongStep step);
+// What a progress figure calls the step: "decoding", "encoding".
+std::string_view longStepName(LongStep step);
 
 }  // namespace velmoor::runs

@@ -2,11 +2,17 @@
 
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
+#include "runs/StepProgress.h"
 
 namespace velmoor::runs {
 
-image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code) {
-  return image::loadImage(path, code);
+image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,
+                                    Interaction* ui) {
+  if (!ui) return image::loadImage(path, code);
+  StepProgress decoding(*ui, LongStep::Decoding);
+  image::LoadResult load = image::loadImage(path, code, decoding.callback());
+  if (load.image) decoding.finish();
+  return load;
 }
 
 std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
@@ -16,9 +22,9 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
 }
 
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
-                             const KeyPictureLoaded& loaded) {
+                             const KeyPictureLoaded& loaded, Interaction* ui) {
   KeyJudgement judgement;
-  image::LoadResult load = loadChosenPicture(path, loadFormatForExtension(fileExtension(path)));
+  image::LoadResult load = loadChosenPicture(path, loadFormatForExtension(fileExtension(path)), ui);
   if (!load.image) {
     judgement.loadError = std::move(load.error);
     judgement.refusal = text::kCannotLoad;
@@ -45,13 +51,16 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
   }
   keyImage.reset();
   // The dialogs show the picture before its key material is derived.
-  const KeyJudgement judgement = judgeKeyPicture(*path, key, [&](const auto& picture) {
-    if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
-    keyImage = picture;
-    if (!ui.drawKey(*picture)) return false;
-    ui.showKeyPath(*path);
-    return true;
-  });
+  const KeyJudgement judgement = judgeKeyPicture(
+      *path, key,
+      [&](const auto& picture) {
+        if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
+        keyImage = picture;
+        if (!ui.drawKey(*picture)) return false;
+        ui.showKeyPath(*path);
+        return true;
+      },
+      &ui);
   if (!judgement.picture) {
     if (step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
     // The previous key picture is gone with the failed reload, so the flag goes too.

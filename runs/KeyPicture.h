@@ -16,8 +16,9 @@
 namespace velmoor::runs {
 
 // Loads a picture with the format its extension selects; when it gives no picture, the result
-// says why.
-image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code);
+// says why. `ui`, if given, hears how far the decoding is.
+image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,
+                                    Interaction* ui = nullptr);
 
 // Why a key picture is refused, in the user's words; empty when it is accepted.
 std::string_view keyRefusal(const keying::KeyVerdicts& verdicts);
@@ -36,9 +37,10 @@ struct KeyJudgement {
 using KeyPictureLoaded = std::function<bool(const std::shared_ptr<const image::Image>&)>;
 
 // Judges a key picture: loads it by its extension, promotes it to 24 bits unless it is grey,
-// derives `key` from it and turns the verdicts into the refusal the user sees.
+// derives `key` from it and turns the verdicts into the refusal the user sees. `ui`, if given,
+// hears how far the decoding is.
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
-                             const KeyPictureLoaded& loaded = {});
+                             const KeyPictureLoaded& loaded = {}, Interaction* ui = nullptr);
 
 // What both dialogs show of a key picture. Defaults show nothing.
 class KeyPictureView : public Interaction {

@@ -26,6 +26,14 @@ inline constexpr std::string_view kSelectKeyPromptExtract = "Please Select Key i
 inline constexpr std::string_view kExtractingPrompt =
     "Please Wait while the file is being Extracted !";
 
+// The long steps as a progress figure names them (the dialogs' progress bar, the command line).
+inline constexpr std::string_view kDecodingStep = "decoding";
+inline constexpr std::string_view kEncipheringStep = "enciphering";
+inline constexpr std::string_view kEncodingStep = "encoding";
+inline constexpr std::string_view kWritingStep = "writing";
+inline constexpr std::string_view kReadingBackStep = "reading back";
+inline constexpr std::string_view kExtractingStep = "extracting";
+
 // Messages shared by both dialogs.
 inline constexpr std::string_view kCannotLoad = " The image can not be loaded ";
 inline constexpr std::string_view kPoorRandomness =

@@ -35,6 +35,7 @@ CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& ke
   keyPath_ = addPathBox("keyPath", {178, 231, 132, 14});
   outputPath_ = addPathBox("outputPath", {330, 230, 126, 15});
   addStatusLine({25, 273, 438, 30});
+  addRunIndicator({25, 300, 438, 8});
   setStatusText(runs::text::kWelcome);
 
   connect(loadSteg, &QPushButton::clicked, this, &CExtractDialog::OnLoadStegImage);
@@ -61,7 +62,7 @@ std::vector<WorkDialog::Panel> CExtractDialog::panels() const {
   return {{kCarrierPanel, session_.carrierImage()}, {kKeyPanel, session_.keyImage()}};
 }
 
-void CExtractDialog::showCarrierCaption() { carrierCaption_->show(); }
+void CExtractDialog::showCarrierCaption() { showWidget(carrierCaption_); }
 
 void CExtractDialog::showCarrierPath(const std::filesystem::path& path) {
   showPath(nullptr, carrierPath_, path);

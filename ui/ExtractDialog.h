@@ -31,6 +31,7 @@ class CExtractDialog final : public WorkDialog, private runs::ExtractView {
   }
   void showMessage(const runs::Message& m) override { tell(m); }
   void setStatus(std::string_view text) override { setStatusText(text); }
+  void progress(runs::LongStep step, double fraction) override { showProgress(step, fraction); }
   bool drawCarrier(const image::Image& p) override { return drawNow(0, p); }
   bool drawKey(const image::Image& p) override { return drawNow(1, p); }
   void showCarrierCaption() override;

@@ -39,6 +39,7 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   messagePath_ = addPathBox("messagePath", {338, 214, 122, 15});
   keyPath_ = addPathBox("keyPath", {179, 214, 126, 14});
   addStatusLine({26, 257, 451, 25});
+  addRunIndicator({26, 279, 451, 8});
   setStatusText(runs::text::kWelcome);
 
   connect(loadOriginal, &QPushButton::clicked, this, &CHideDialog::OnLoadOriginalImage);
@@ -78,7 +79,7 @@ void CHideDialog::showKeyPath(const std::filesystem::path& path) {
 }
 
 void CHideDialog::showSavedMessagePath(const std::filesystem::path& path) {
-  savedCaption_->show();
+  showWidget(savedCaption_);
   showPath(messageCaption_, messagePath_, path);
 }
 

@@ -31,6 +31,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   }
   void showMessage(const runs::Message& m) override { tell(m); }
   void setStatus(std::string_view text) override { setStatusText(text); }
+  void progress(runs::LongStep step, double fraction) override { showProgress(step, fraction); }
   bool drawOriginal(const image::Image& p) override { return drawNow(0, p); }
   bool drawKey(const image::Image& p) override { return drawNow(1, p); }
   bool drawSaved(const image::Image& p) override { return drawNow(2, p); }

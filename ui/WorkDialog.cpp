@@ -1,5 +1,7 @@
 #include "ui/WorkDialog.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include "ui/ImageConversion.h"
 #include "ui/LogicalCanvas.h"
 #include "ui/PathBox.h"
+#include "ui/RunIndicator.h"
 
 namespace velmoor::ui {
 
@@ -67,15 +70,26 @@ void WorkDialog::addStatusLine(QRect du) {
   place(status_, units_, du.x(), du.y(), du.width(), du.height());
 }
 
+void WorkDialog::addRunIndicator(QRect du) {
+  indicator_ = new RunIndicator(this);
+  place(indicator_, units_, du.x(), du.y(), du.width(), du.height());
+}
+
 void WorkDialog::addDropTarget(QRect logical, runs::FilePurpose purpose,
                                std::function<void()> press) {
   dropTargets_.push_back({logical, purpose, std::move(press)});
 }
 
 void WorkDialog::showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path) {
-  if (caption) caption->show();
-  box->show();
-  box->setPath(QFile::decodeName(path.c_str()));
+  inGuiThread([&] {
+    if (caption) caption->show();
+    box->show();
+    box->setPath(QFile::decodeName(path.c_str()));
+  });
+}
+
+void WorkDialog::showWidget(QWidget* widget) {
+  inGuiThread([widget] { widget->show(); });
 }
 
 bool WorkDialog::chooseFor(runs::FilePurpose purpose, const std::filesystem::path& file) {
@@ -91,26 +105,121 @@ bool WorkDialog::chooseFor(runs::FilePurpose purpose, const std::filesystem::pat
 }
 
 std::optional<std::filesystem::path> WorkDialog::askFile(const runs::FileDialogRequest& request) {
-  if (chosenAhead_ && chosenAhead_->purpose == request.purpose) {
-    std::filesystem::path chosen = std::move(chosenAhead_->file);
-    chosenAhead_.reset();
+  return inGuiThread([&]() -> std::optional<std::filesystem::path> {
+    if (chosenAhead_ && chosenAhead_->purpose == request.purpose) {
+      std::filesystem::path chosen = std::move(chosenAhead_->file);
+      chosenAhead_.reset();
+      return chosen;
+    }
+    if (indicator_) indicator_->userIsAsked();
+    auto chosen = services_.chooseFile(request, this);
+    if (indicator_ && running_) indicator_->userAnswered();
     return chosen;
-  }
-  return services_.chooseFile(request, this);
+  });
 }
 
-void WorkDialog::tell(const runs::Message& message) { services_.showMessage(message, this); }
+void WorkDialog::tell(const runs::Message& message) {
+  inGuiThread([&] {
+    if (indicator_) indicator_->userIsAsked();
+    services_.showMessage(message, this);
+    if (indicator_ && running_) indicator_->userAnswered();
+  });
+}
 
 void WorkDialog::setStatusText(std::string_view text) {
-  status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  // The run holds the event loop until it ends: the prompt must show now.
-  status_->repaint();
+  inGuiThread([&] {
+    status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // Shown at once, before the run goes on to what the prompt announces.
+    status_->repaint();
+  });
 }
 
 bool WorkDialog::drawNow(std::size_t panel, const image::Image& picture) {
-  drawnNow_.at(panel) = toQImage(picture);
-  repaint();
-  return true;
+  return inGuiThread([&] {
+    drawnNow_.at(panel) = toQImage(picture);
+    repaint();
+    return true;
+  });
+}
+
+void WorkDialog::showProgress(runs::LongStep step, double fraction) {
+  // Not waited for: the run goes on while the bar catches up, in the order of the reports.
+  if (indicator_)
+    QMetaObject::invokeMethod(
+        indicator_, [indicator = indicator_, step, fraction] { indicator->report(step, fraction); },
+        Qt::QueuedConnection);
+}
+
+void WorkDialog::press(const std::function<void()>& run) {
+  if (running_) return;
+  forgetPictures();
+  freezePanels();
+  running_ = true;
+  if (indicator_) indicator_->runStarts();
+  qApp->installEventFilter(this);
+  const auto ended = [this] {
+    qApp->removeEventFilter(this);
+    running_ = false;
+    if (indicator_) indicator_->runEnds();
+    frozenPanels_.clear();
+    forgetPictures();
+    update();
+    if (!droppedAhead_.empty()) QTimer::singleShot(0, this, &WorkDialog::startDropped);
+  };
+  try {
+    runOffGuiThread(run);
+  } catch (...) {
+    ended();
+    throw;
+  }
+  ended();
+}
+
+void WorkDialog::startDropped() {
+  // A file dropped before a press began waits for it to end.
+  if (running_ || droppedAhead_.empty()) return;
+  const ChosenFile dropped = droppedAhead_.front();
+  droppedAhead_.pop_front();
+  chooseFor(dropped.purpose, dropped.file);
+}
+
+void WorkDialog::freezePanels() {
+  frozenPanels_.clear();
+  for (const Panel& panel : panels())
+    frozenPanels_.emplace_back(panel.logical, panel.picture ? toQImage(*panel.picture) : QImage());
+}
+
+bool WorkDialog::eventFilter(QObject* watched, QEvent* event) {
+  // While a press works, this window takes no input; the run's own file dialogs and message
+  // boxes are windows of their own and take it as usual.
+  if (!running_ || !watched->isWidgetType()) return false;
+  if (static_cast<QWidget*>(watched)->window() != this) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WorkDialog::closeEvent(QCloseEvent* event) {
+  if (running_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
+}
+
+void WorkDialog::reject() {
+  if (!running_) QDialog::reject();
 }
 
 void WorkDialog::forgetPictures() {
@@ -127,10 +236,17 @@ const QImage& WorkDialog::converted(const image::Image* picture) {
 void WorkDialog::paintEvent(QPaintEvent*) {
   LogicalCanvas canvas(this);
   canvas.drawStretched(bannerPanel_, banner_);
-  const std::vector<Panel> shown = panels();
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i].picture) canvas.drawStretched(shown[i].logical, converted(shown[i].picture));
-    if (i < drawnNow_.size()) canvas.drawStretched(shown[i].logical, drawnNow_[i]);
+  const auto draw = [&](std::size_t i, const QRect& logical, const QImage* picture) {
+    if (picture && !picture->isNull()) canvas.drawStretched(logical, *picture);
+    if (i < drawnNow_.size()) canvas.drawStretched(logical, drawnNow_[i]);
+  };
+  if (running_) {
+    for (std::size_t i = 0; i < frozenPanels_.size(); ++i)
+      draw(i, frozenPanels_[i].first, &frozenPanels_[i].second);
+  } else {
+    const std::vector<Panel> shown = panels();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      draw(i, shown[i].logical, shown[i].picture ? &converted(shown[i].picture) : nullptr);
   }
   if (highlighted_) canvas.outline(highlighted_->logical, palette().color(QPalette::Highlight));
 }
@@ -186,8 +302,8 @@ void WorkDialog::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The run opens dialogs of its own: it starts after the drop has been answered, so that the
   // program the file came from is not kept waiting.
-  QTimer::singleShot(0, this,
-                     [this, purpose = target->purpose, file = *file] { chooseFor(purpose, file); });
+  droppedAhead_.push_back({target->purpose, *file});
+  QTimer::singleShot(0, this, &WorkDialog::startDropped);
 }
 
 }  // namespace velmoor::ui

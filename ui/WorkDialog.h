@@ -1,12 +1,13 @@
 // What the hide and the extract dialog share: the window built from a template in dialog units,
-// the status line, the forwarding of file choices and messages, the picture panels, and files
-// dropped on the panels.
+// the status line, the forwarding of file choices and messages, the picture panels, files
+// dropped on the panels, and button presses whose work runs off the GUI thread.
 #pragma once
 
 #include <QDialog>
 #include <QImage>
 #include <QRect>
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "image/Image.h"
 #include "runs/Interaction.h"
 #include "ui/DialogLayout.h"
+#include "ui/OffGuiThread.h"
 
 class QLabel;
 class QMimeData;
@@ -26,6 +28,7 @@ namespace velmoor::ui {
 
 class DialogServices;
 class PathBox;
+class RunIndicator;
 
 class WorkDialog : public QDialog {
   Q_OBJECT
@@ -34,6 +37,8 @@ class WorkDialog : public QDialog {
   WorkDialog(DialogServices& services, QImage banner, QRect bannerPanel, QWidget* parent);
 
   QString statusText() const;
+  // Whether a button press is working; the dialog takes no input meanwhile.
+  bool running() const { return running_; }
 
   // Does what pressing the button behind `purpose` does, with `file` as the answer of the file
   // dialog that the press opens for that purpose. False if no panel takes such a file.
@@ -54,25 +59,34 @@ class WorkDialog : public QDialog {
   QLabel* addCaption(const QString& text, QRect du, Qt::Alignment alignment);
   PathBox* addPathBox(const char* name, QRect du);
   void addStatusLine(QRect du);
+  // Where the progress of a long step shows while a button's work runs.
+  void addRunIndicator(QRect du);
   // A file dropped on the panel at `logical` is chosen for `purpose` and `press` is run.
   void addDropTarget(QRect logical, runs::FilePurpose purpose, std::function<void()> press);
-  static void showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path);
+  // Shows a caption (if any) and a path box with `path`; callable from a run.
+  void showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path);
+  void showWidget(QWidget* widget);
 
-  // The pieces of runs::Interaction, forwarded by the dialogs' view implementations.
+  // The pieces of runs::Interaction, forwarded by the dialogs' view implementations. A run
+  // calls them from its own thread; they do their work on the GUI thread.
   std::optional<std::filesystem::path> askFile(const runs::FileDialogRequest& request);
   void tell(const runs::Message& message);
   void setStatusText(std::string_view text);
   // The run draws a panel at once; it shows until the button press ends.
   bool drawNow(std::size_t panel, const image::Image& picture);
-  // Runs one button press; afterwards the panels show only what the session holds.
-  template <class Run>
-  void press(Run&& run) {
-    forgetPictures();
-    run();
-    forgetPictures();
-    update();
+  void showProgress(runs::LongStep step, double fraction);
+  // Runs `call` on the GUI thread for a run's view, and waits for it.
+  template <class Call>
+  auto inGuiThread(Call&& call) {
+    return onThreadOf(this, std::forward<Call>(call));
   }
+  // Runs one button press off the GUI thread; the dialog keeps drawing and takes no input until
+  // it ends. Afterwards the panels show only what the session holds.
+  void press(const std::function<void()>& run);
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -93,10 +107,14 @@ class WorkDialog : public QDialog {
   // The one local file being dragged, if it is a file that a file dialog could have given.
   static std::optional<std::filesystem::path> draggedFile(const QMimeData* data);
   const DropTarget* targetAt(const QPoint& pixel) const;
+  void startDropped();
   void highlight(const DropTarget* target);
 
   // Pictures change only inside a button press; the conversions are dropped around each one.
   void forgetPictures();
+  // While a press runs, the session's pictures belong to its thread: the panels show the
+  // conversions made before it started.
+  void freezePanels();
   const QImage& converted(const image::Image* picture);
 
   DialogServices& services_;
@@ -104,10 +122,15 @@ class WorkDialog : public QDialog {
   QImage banner_;
   QRect bannerPanel_;
   QLabel* status_ = nullptr;
+  RunIndicator* indicator_ = nullptr;
+  bool running_ = false;  // a button press works
+  std::vector<std::pair<QRect, QImage>> frozenPanels_;
   std::vector<DropTarget> dropTargets_;
   const DropTarget* highlighted_ = nullptr;
   // The answer already given for the next file dialog of its purpose, by a drop.
   std::optional<ChosenFile> chosenAhead_;
+  // Files dropped and not yet taken, in the order they came.
+  std::deque<ChosenFile> droppedAhead_;
   std::array<QImage, kMaxPanels> drawnNow_;
   // Conversions for drawing, kept until the next button press changes the pictures.
   std::unordered_map<const image::Image*, QImage> converted_;

@@ -49,6 +49,19 @@ inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false
   return {WEXITSTATUS(status), output, errors};
 }
 
+// As a user at a terminal runs it: `script` gives the command a pseudo-terminal and copies what
+// the terminal shows.
+inline CommandRun velmoorOnATerminal(const std::string& arguments) {
+  const std::string command =
+      "script -qec \"" + std::string(VELMOOR_COMMAND) + " " + arguments + "\" /dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
+  return {WEXITSTATUS(::pclose(pipe)), output, {}};
+}
+
 // A folder with a carrier, a key picture and a short message file.
 class Command : public ::testing::Test {
  protected:

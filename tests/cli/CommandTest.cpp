@@ -35,6 +35,30 @@ TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
             std::string::npos);
 }
 
+TEST_F(Command, ShowsProgressInPlaceOnATerminalAndNothingOnAPipe) {
+  ASSERT_FALSE(
+      image::saveImage(randomPicture(600, 400, 3), folder / "large.png", image::FormatCode::Png));
+  writeBytes(folder / "long.bin", std::vector<std::uint8_t>(60000, 7));
+  const std::string hide = "hide -c " + at("large.png") + " -k " + at("key.png") + " -m " +
+                           at("long.bin") + " -f -o " + at("out.png");
+
+  CommandRun shown = velmoorOnATerminal(hide);
+  ASSERT_EQ(shown.exitCode, 0) << shown.output;
+  // One line rewritten in place: each figure follows a carriage return, never a new line.
+  for (const char* figure : {"\r  0% enciphering", "\r 50% enciphering", "\r100% enciphering",
+                             "\r100% encoding", "\r100% writing", "\r100% reading back"})
+    EXPECT_NE(shown.output.find(figure), std::string::npos) << figure;
+  // The line is wiped before the final message, which starts a clean line.
+  const std::string wiped = "\r" + std::string(std::string("100% reading back").size(), ' ') + "\r";
+  EXPECT_NE(shown.output.find(wiped + " Image Successully Saved"), std::string::npos)
+      << shown.output;
+
+  const CommandRun piped = velmoor(hide);
+  ASSERT_EQ(piped.exitCode, 0) << piped.output;
+  EXPECT_EQ(piped.output.find('\r'), std::string::npos);
+  EXPECT_EQ(piped.output.find('%'), std::string::npos);
+}
+
 TEST_F(Command, ReportsPicturesKeysAndUsage) {
   CommandRun run = velmoor("info " + at("carrier.png"));
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -21,6 +21,41 @@ TEST_F(RunsTest, LongStepsBeginRightAfterTheirPrompts) {
               ElementsAre(Pair(runs::LongStep::Extracting, text::kExtractingPrompt)));
 }
 
+// The steps in the order their reports arrived, each once; fails the test if a step's reports do
+// not start at 0, rise, and end at 1.
+std::vector<runs::LongStep> stepsReported(const Recorded& seen) {
+  std::vector<runs::LongStep> steps;
+  double last = 1;
+  for (const auto& [step, fraction] : seen.progress) {
+    if (fraction == 0 && last == 1) {
+      steps.push_back(step);
+    } else {
+      EXPECT_EQ(step, steps.back());
+      EXPECT_GT(fraction, last) << "a step's reports rise";
+    }
+    last = fraction;
+  }
+  EXPECT_EQ(last, 1) << "the run ends at 100 %";
+  return steps;
+}
+
+TEST_F(RunsTest, ProgressRisesStepByStepAndEndsAtOneHundredPercent) {
+  using enum runs::LongStep;
+  const auto key = keyPicture();
+  // Large enough for many cipher blocks, so that the enciphering reports more than its ends.
+  const Recorded hidden = hide(picture("c.png", randomPicture(400, 300)), key,
+                               file("m.txt", randomBytes(40000)), folder / "s.png");
+  ASSERT_EQ(hidden.texts().back().rfind(text::kImageSaved, 0), 0u);
+  EXPECT_THAT(stepsReported(hidden),
+              ElementsAre(Decoding, Decoding, Enciphering, Encoding, Writing, ReadingBack));
+  EXPECT_GT(std::count_if(hidden.progress.begin(), hidden.progress.end(),
+                          [](const auto& p) { return p.first == Enciphering; }),
+            100);
+
+  const Recorded extracted = extract(folder / "s.png", key, folder / "back");
+  EXPECT_THAT(stepsReported(extracted), ElementsAre(Decoding, Decoding, Extracting));
+}
+
 TEST_F(RunsTest, AnExistingFileIsKeptWhenTheFrontEndDoesNotAllowReplacing) {
   const auto key = keyPicture();
   const auto carrier = picture("c.png", randomPicture(120, 60));

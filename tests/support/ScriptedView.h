@@ -20,6 +20,7 @@ struct Recorded {
   std::vector<std::string> statuses;
   // Each long step with the status shown when it began.
   std::vector<std::pair<runs::LongStep, std::string>> longSteps;
+  std::vector<std::pair<runs::LongStep, double>> progress;  // every report, in order
   std::vector<std::filesystem::path> keptFiles;
   std::vector<std::string> notes;  // lines only the command line shows
 
@@ -51,6 +52,9 @@ class Scripted final : public View {
   bool showsPictures() const override { return drawsPictures; }
   void longStepBegins(runs::LongStep step) override {
     seen.longSteps.emplace_back(step, seen.statuses.empty() ? "" : seen.statuses.back());
+  }
+  void progress(runs::LongStep step, double fraction) override {
+    seen.progress.emplace_back(step, fraction);
   }
   void note(std::string_view text) override { seen.notes.emplace_back(text); }
   bool replacesExistingFiles() const override { return replaces; }

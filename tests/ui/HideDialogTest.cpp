@@ -1,6 +1,9 @@
 // The hide dialog driven through its buttons, with the user's answers scripted.
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
@@ -154,6 +157,57 @@ class HideDialogTest : public QObject {
     QCOMPARE(visibleCaptions(), QStringList({"Original Image", "Key Image"}));
     QCOMPARE(dialog_->statusText(), kWelcome);
     QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
+  }
+
+  // A hide long enough to notice runs off the GUI thread: the dialog keeps repainting and its
+  // timers keep ticking, the bar names the step, a click meanwhile does nothing, and the boxes
+  // and prompts come in the same order as ever.
+  void staysAliveDuringALongHide() {
+    const auto carrier = savePicture(*folder_, "large.png", randomPicture(1600, 1200, 5));
+    const auto saved = *folder_ / "saved.png";
+    services_->answers = {carrier, *folder_ / "key.png", saveFile(*folder_, "long.bin", 400000),
+                          saved};
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    services_->messages.clear();
+
+    PaintCounter paints(*dialog_);
+    auto* bar = dialog_->findChild<QProgressBar*>("runProgress");
+    QVERIFY(bar);
+    int ticks = 0;
+    QStringList barTexts;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, [&] {
+      if (ticks++ == 0) QVERIFY(press(*dialog_, "loadOriginalImage"));  // ignored: no dialog
+      dialog_->update();
+      if (bar->isVisible()) barTexts << bar->text();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ticker.start();
+    QVERIFY(press(*dialog_, "loadMessageFile"));
+    const qint64 elapsed = clock.elapsed();
+    ticker.stop();
+
+    // Generous bounds: a tenth of what an idle event loop would do.
+    QVERIFY2(ticks >= std::max<qint64>(3, elapsed / 100),
+             qPrintable(QString("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
+    QVERIFY2(paints.count >= 3, qPrintable(QString("%1 paints").arg(paints.count)));
+    QVERIFY(!bar->isVisible());
+    for (const QString& text : barTexts)
+      QVERIFY2(QStringList({"enciphering", "encoding", "writing", "reading back"})
+                   .contains(text.section("  ", 0, 0)),
+               qPrintable(text));
+    QCOMPARE(services_->titles().size(), 4);
+    QCOMPARE(services_->statusAtDialogs.last(),
+             QString("Please select destination path to save the Image !"));
+    QCOMPARE(services_->texts(),
+             QStringList({" Message Successfully Written ",
+                          " Image Successully Saved , Location : " + qs(saved)}));
+    for (const auto& m : services_->messages) QCOMPARE(m.status, kWelcome);
+    QCOMPARE(dialog_->statusText(), kWelcome);
+    QVERIFY(std::filesystem::file_size(saved) > 0);
   }
 
   // A file dropped on a panel answers the file dialog of the button beneath it; on the third

@@ -180,10 +180,12 @@ class MainDialogTest : public QObject {
     ModalWatch watch([&](QWidget* modal) {
       if (!modal) return;
       title = modal->windowTitle();
-      // The picture is chosen once the dialog runs.
+      // The picture is chosen once the dialog runs; the dialog can be closed once it is loaded.
       QTimer::singleShot(0, modal, [&, modal] {
-        shownPath = pathIn(*modal, "carrierPath");
-        modal->close();
+        whenIdle(modal, [&, modal] {
+          shownPath = pathIn(*modal, "carrierPath");
+          modal->close();
+        });
       });
     });
     window.extractFrom(picture);

@@ -9,14 +9,17 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "image/ImageFile.h"
 #include "support/TempFolder.h"
 #include "support/TestPictures.h"
 #include "ui/LogicalCanvas.h"
 #include "ui/PathBox.h"
+#include "ui/WorkDialog.h"
 
 namespace velmoor::testing {
 
@@ -58,6 +61,27 @@ inline QColor shownAt(QWidget& window, int x, int y, int width, int height) {
   const QImage shot = window.grab().toImage();
   return shot.pixelColor(centreOf(shot.size(), x, y, width, height));
 }
+
+// Calls `act` once `window`'s button press has ended: at once when it is no work dialog or none
+// runs.
+inline void whenIdle(QWidget* window, std::function<void()> act) {
+  const auto* dialog = qobject_cast<const ui::WorkDialog*>(window);
+  if (dialog && dialog->running()) {
+    QTimer::singleShot(10, window, [window, act = std::move(act)] { whenIdle(window, act); });
+    return;
+  }
+  act();
+}
+
+// Counts the paint events a widget receives while it lives.
+struct PaintCounter final : QObject {
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // The whole path a window's path box holds.
 inline QString pathIn(const QWidget& window, const QString& name) {
