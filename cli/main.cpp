@@ -4,6 +4,7 @@
 
 #include "carrier/CarrierLayout.h"
 #include "cli/TerminalView.h"
+#include "files/InterruptCleanup.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
@@ -105,6 +106,7 @@ int info(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const files::InterruptCleanup interruptCleanup;
   CLI::App app{"Velmoor hides a file inside a picture, with another picture as the key."};
   app.set_version_flag("--version", "2.0.0.1");
   app.require_subcommand(1);
