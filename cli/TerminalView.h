@@ -25,8 +25,11 @@ class TerminalView final : public View {
     return found->second;
   }
 
+  // The run's own text, then on the next line the file concerned and why.
   void showMessage(const runs::Message& message) override {
-    (message.failure ? std::cerr : std::cout) << message.text << '\n';
+    std::ostream& out = message.failure ? std::cerr : std::cout;
+    out << message.text << '\n';
+    if (!message.reason.empty()) out << message.reason << '\n';
   }
 
   void note(std::string_view text) override { std::cout << text << '\n'; }

@@ -11,6 +11,7 @@
 #include "runs/ExtractSession.h"
 #include "runs/HideSession.h"
 #include "runs/KeyPicture.h"
+#include "runs/OutputFile.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ int hide(const std::string& carrierPath, const std::string& keyPath, const std::
                                          force);
   keying::KeyMaterial key;
   runs::HideSession session(view, key);
-  return exitCode(inOrder([&] { return session.loadOriginalImage(); },
+  return exitCode(inOrder([&] { return runs::checkPictureOutput(view, outputPath); },
+                          [&] { return session.loadOriginalImage(); },
                           [&] { return session.loadKeyImage(); },
                           [&] { return session.loadMessageFile(); }));
 }
@@ -56,7 +58,8 @@ int extract(const std::string& picturePath, const std::string& keyPath,
   keying::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(ignoreSeal);
-  const int code = exitCode(inOrder([&] { return session.loadStegImage(); },
+  const int code = exitCode(inOrder([&] { return runs::checkExtractedOutput(view, outputPath); },
+                                    [&] { return session.loadStegImage(); },
                                     [&] { return session.loadKeyImage(); },
                                     [&] { return session.extractMessageFile(); }));
   if (code == 0 && session.sealVerdict() == carrier::SealVerdict::Broken)

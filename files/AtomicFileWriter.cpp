@@ -211,6 +211,18 @@ void AtomicFileWriter::discard() {
   unnamed_ = false;
 }
 
+std::optional<std::string> folderProblem(const std::filesystem::path& target) {
+  const std::filesystem::path folder = folderOf(target);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::strerror(errno);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return std::nullopt;
+}
+
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                std::span<const std::uint8_t> bytes) {
   AtomicFileWriter writer(path);

@@ -84,6 +84,10 @@ class AtomicFileWriter {
   std::string error_;
 };
 
+// Why no file can be written in the folder that would hold `target`; nothing when one can. For
+// checks before any work, where the file's full name is not yet known.
+std::optional<std::string> folderProblem(const std::filesystem::path& target);
+
 // Convenience: the whole write in one call, replacing an existing file. Returns an error text,
 // or nothing on success.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,

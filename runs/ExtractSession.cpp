@@ -1,11 +1,10 @@
 #include "runs/ExtractSession.h"
 
-#include "keying/SealKey.h"
-
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
 #include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
+#include "keying/SealKey.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -13,8 +12,8 @@
 
 namespace velmoor::runs {
 
-void ExtractSession::notice(std::string_view text) {
-  view_.showMessage({MessageStyle::PlainNotice, std::string(text), true});
+void ExtractSession::notice(std::string_view text, std::string reason) {
+  view_.showMessage({MessageStyle::PlainNotice, std::string(text), true, std::move(reason)});
 }
 
 Outcome ExtractSession::loadStegImage() {
@@ -26,11 +25,12 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path))).image;
+  image::LoadResult loaded = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)));
+  carrier_ = std::move(loaded.image);
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
-    showBox(view_, text::kCannotLoad);
+    showBox(view_, text::kCannotLoad, true, reasonAbout(*path, loaded.error));
     return Outcome::Refused;
   }
   if (!carrier_->isGrayScale()) carrier_->promoteToTruecolour();
@@ -128,18 +128,17 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   if (!chosen) return false;
   extractedPath_ = chosen->string() + "." + record.extension;
   OutputFile writer(view_, extractedPath_);
-  if (!writer.open()) {
-    notice(text::kProblemWriting);
+  const auto cannotWrite = [&] {
+    const std::string why = writer.error();
+    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why));
     return false;
-  }
+  };
+  if (!writer.open()) return cannotWrite();
   bool written = true;
   cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);
   });
-  if (!written || !writer.commit()) {
-    notice(text::kProblemWriting);
-    return false;
-  }
+  if (!written || !writer.commit()) return cannotWrite();
   return true;
 }
 

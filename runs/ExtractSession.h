@@ -56,7 +56,7 @@ class ExtractSession {
   bool sealAllowsWriting(carrier::SealVerdict seal);
   // Asks for the file's name, then deciphers and writes the body.
   bool writeRecordBody(const HiddenRecord& record);
-  void notice(std::string_view text);
+  void notice(std::string_view text, std::string reason = {});
 
   ExtractView& view_;
   keying::KeyMaterial& key_;

@@ -45,7 +45,9 @@ std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Im
   std::array<std::uint8_t, carrier::kLengthBytes.count> length;
   readHeadGroup(picture, key, carrier::kLengthBytes, head, length);
 
-  HiddenRecord record{carrier::extensionFromHead(extension), carrier::lengthFromHead(length), {},
+  HiddenRecord record{carrier::extensionFromHead(extension),
+                      carrier::lengthFromHead(length),
+                      {},
                       carrier::SealVerdict::Absent};
   // A head that passed the signature can still be unusable.
   if (!isSafeExtension(record.extension)) return HiddenRecordProblem::UnsafeExtension;

@@ -8,6 +8,7 @@
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
 #include "image/ImageFile.h"
+#include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -15,9 +16,9 @@
 
 namespace velmoor::runs {
 
-Outcome HideSession::refuse(std::string_view text) {
+Outcome HideSession::refuse(std::string_view text, std::string reason) {
   view_.setStatus(text::kWelcome);
-  showBox(view_, text);
+  showBox(view_, text, true, std::move(reason));
   return Outcome::Refused;
 }
 
@@ -37,12 +38,13 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrier_.reset();
   originalPreview_.reset();
-  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path))).image;
+  image::LoadResult loaded = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)));
+  carrier_ = std::move(loaded.image);
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
     capacityBytes_ = 0;
-    return refuse(text::kCannotLoad);
+    return refuse(text::kCannotLoad, reasonAbout(*path, loaded.error));
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
@@ -85,7 +87,7 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   std::string error;
   auto message = files::readFileHead(path, static_cast<std::uint64_t>(capacityBytes_) + 1, error);
   if (!message) {
-    outcome = refuseRun(text::kCannotOpenFile);
+    outcome = refuseRun(text::kCannotOpenFile, reasonAbout(path, error));
     return std::nullopt;
   }
   if (message->size() >= static_cast<std::size_t>(capacityBytes_)) {
@@ -95,9 +97,9 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   return message;
 }
 
-Outcome HideSession::refuseRun(std::string_view text) {
+Outcome HideSession::refuseRun(std::string_view text, std::string reason) {
   savedShown_ = false;
-  return refuse(text);
+  return refuse(text, std::move(reason));
 }
 
 Outcome HideSession::loadMessageFile() {
@@ -116,6 +118,11 @@ Outcome HideSession::loadMessageFile() {
                                              " Open Message File Which Should Be Hidden ",
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
+  // Refused now rather than stored where no extraction would ever accept it.
+  if (!isSafeExtension(carrier::storedExtension(fileExtension(*messagePath))))
+    return refuseRun(
+        text::kMessageExtensionUnsafe,
+        reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
 
   std::vector<std::uint8_t> ciphertext;
   try {
@@ -137,8 +144,7 @@ Outcome HideSession::loadMessageFile() {
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
   const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
-  const bool sealed =
-      carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
+  const bool sealed = carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
@@ -157,29 +163,32 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
-  const auto cannotWrite = [this] { return refuseRun(text::kCannotWriteImage); };
+  const auto cannotWrite = [&](std::string_view why) {
+    return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why));
+  };
   const auto code = saveFormatForExtension(fileExtension(*target));
-  if (!code) return cannotWrite();
+  if (!code) return cannotWrite(unknownOutputType(fileExtension(*target)));
 
-  // Written under a temporary name, read back, and only then put in place: a picture that does
-  // not carry the record bit for bit never reaches the chosen name.
+  // Written as a file without a name, read back, and only then named: a picture that does not
+  // carry the record bit for bit never reaches the chosen name.
   OutputFile writer(view_, *target);
-  if (!writer.open()) return cannotWrite();
+  if (!writer.open()) return cannotWrite(writer.error());
   image::EncodeResult encoded = image::encodeImage(*carrier_, *code);
-  if (!encoded.error.empty() || !writer.write(encoded.bytes)) return cannotWrite();
+  if (!encoded.error.empty()) return cannotWrite(encoded.error);
+  if (!writer.write(encoded.bytes)) return cannotWrite(writer.error());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
   const image::LoadResult reloaded = image::loadImage(writer.temporaryPath(), *code);
-  if (!reloaded.image) return cannotWrite();
+  if (!reloaded.image) return cannotWrite(text::kReadBackFailed);
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
   carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
-  if (expected != stored) return cannotWrite();
-  if (sealKey && carrier::checkSeal(*reloaded.image, *sealKey,
-                                    carrier::StoredRecord::of(expected)) !=
-                     carrier::SealVerdict::Verified)
-    return cannotWrite();
-  if (!writer.commit()) return cannotWrite();
+  if (expected != stored) return cannotWrite(text::kReadBackFailed);
+  if (sealKey &&
+      carrier::checkSeal(*reloaded.image, *sealKey, carrier::StoredRecord::of(expected)) !=
+          carrier::SealVerdict::Verified)
+    return cannotWrite(text::kReadBackFailed);
+  if (!writer.commit()) return cannotWrite(writer.error());
 
   view_.drawSaved(*carrier_);
   savedShown_ = true;

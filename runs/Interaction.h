@@ -38,7 +38,14 @@ struct Message {
   MessageStyle style = MessageStyle::DialogBox;
   std::string text;
   bool failure = true;  // false for success notices
+  // Why, for front ends that can say more than the fixed texts: the file concerned and the
+  // reason the layer beneath gave ("out.png: Permission denied"). Empty when there is none; the
+  // desktop's texts are fixed and it ignores this.
+  std::string reason = {};
 };
+
+// The reason a message carries: the file and why it could not be used.
+std::string reasonAbout(const std::filesystem::path& path, std::string_view why);
 
 // How one button press ended.
 enum class Outcome { Done, Refused, Cancelled };
@@ -68,7 +75,7 @@ class Interaction {
 };
 
 // The dialogs' message box.
-void showBox(Interaction& ui, std::string_view text, bool failure = true);
+void showBox(Interaction& ui, std::string_view text, bool failure = true, std::string reason = {});
 
 // The status prompt shown while a long step runs.
 std::string_view longStepPrompt(LongStep step);
