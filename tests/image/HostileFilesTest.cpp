@@ -254,5 +254,15 @@ TEST(LargeFiles, ThatAreNoPictureAreRefusedFromTheirFirstBytes) {
   std::filesystem::remove_all(folder);
 }
 
+// A few bytes cannot fill the raster they declare: refused before it is allocated.
+TEST(SmallFiles, ThatDeclareHugeRastersAreRefusedBeforeAllocating) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,
+                                   0,    13,  'I', 'H', 'D',  'R',  0x07, 0xFF, 0xEA, 0x81,
+                                   0,    0,   0,   1,   8,    2,    0,    0,    0};
+  png.resize(100);
+  EXPECT_EQ(decodeImage(png, FormatCode::Png).error,
+            "file declares 134212225x1 pixels but holds 100 bytes");
+}
+
 }  // namespace
 }  // namespace velmoor::image
