@@ -4,8 +4,26 @@
 
 namespace velmoor::carrier {
 
+std::string_view storedExtension(std::string_view extension) {
+  std::size_t kept = std::min(extension.size(), kStoredExtensionLength);
+  if (kept == extension.size()) return extension;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(extension[i]); };
+  const auto continues = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (!continues(kept)) return extension.substr(0, kept);
+  std::size_t start = kept;
+  while (start > 0 && continues(start)) --start;
+  // The lead byte's high ones say how long its sequence is.
+  const std::size_t length = byte(start) >= 0xF0   ? 4
+                             : byte(start) >= 0xE0 ? 3
+                             : byte(start) >= 0xC0 ? 2
+                                                   : 1;
+  if (length > 1 && start + length > kept) kept = start;
+  return extension.substr(0, kept);
+}
+
 std::vector<std::uint8_t> buildPayloadRecord(std::string_view extension,
                                              std::span<const std::uint8_t> message) {
+  extension = storedExtension(extension);
   std::vector<std::uint8_t> record(kRecordHeadLength + message.size(), 0);
   std::copy(PayloadSignature.begin(), PayloadSignature.end(),
             record.begin() + kSignatureBytes.first);

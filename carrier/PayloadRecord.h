@@ -22,6 +22,10 @@ static_assert(PayloadSignature.size() == kSignatureBytes.count);
 std::vector<std::uint8_t> buildPayloadRecord(std::string_view extension,
                                              std::span<const std::uint8_t> message);
 
+// The part of an extension the record stores: at most three bytes, and never a UTF-8 character
+// cut in two (fewer bytes are stored then). Bytes that are not UTF-8 are stored as they are.
+std::string_view storedExtension(std::string_view extension);
+
 // The deciphered head fields: the extension (up to three bytes, ending at the first zero) and
 // the signed little-endian length.
 std::string extensionFromHead(std::span<const std::uint8_t, kExtensionBytes.count> group);

@@ -16,6 +16,7 @@
 #include "runs/HideSession.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
+#include "runs/OutputFile.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::cli {
@@ -168,7 +169,12 @@ int extract(const CommandOptions& options) {
   keying::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
-  int code = exitCode(inOrder([&] { return session.loadStegImage(); },
+  int code = exitCode(inOrder([&] {
+                                return toStandardOutput
+                                           ? runs::Outcome::Done
+                                           : runs::checkExtractedOutput(view, options.output);
+                              },
+                              [&] { return session.loadStegImage(); },
                               [&] { return session.loadKeyImage(); },
                               [&] { return session.extractMessageFile(); }));
   if (code == kSuccess && session.sealVerdict() == carrier::SealVerdict::Broken)

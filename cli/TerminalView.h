@@ -41,12 +41,12 @@ class TerminalView final : public View {
     return found->second;
   }
 
+  // The run's own text, then on the next line the file concerned and why.
   void showMessage(const runs::Message& message) override {
     progressLine_.clear();
-    if (message.failure)
-      std::cerr << message.text << '\n';
-    else
-      inform(message.text);
+    if (!message.failure) return inform(message.text);
+    std::cerr << message.text << '\n';
+    if (!message.reason.empty()) std::cerr << message.reason << '\n';
   }
 
   void note(std::string_view text) override {

@@ -2,9 +2,12 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "files/InterruptCleanup.h"
 
 int main(int argc, char** argv) {
   using namespace velmoor::cli;
+  // Signals remove what an interrupted run was writing; a file size limit becomes an error.
+  const velmoor::files::InterruptCleanup interruptCleanup;
   CLI::App app{"Velmoor hides a file inside a picture, with another picture as the key."};
   app.set_version_flag("--version", "2.0.0.1");
   app.set_help_all_flag("--help-all", "Print the help of every command");

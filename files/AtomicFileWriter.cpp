@@ -1,16 +1,47 @@
 #include "files/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace velmoor::files {
 
 namespace {
-std::string systemError() { return std::strerror(errno); }
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+// Short, so that names of up to 255 bytes can be written too.
+std::filesystem::path temporaryNameIn(const std::filesystem::path& folder, int attempt) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random)
+    random[0] = static_cast<unsigned char>(attempt);
+  std::string name = ".vm";
+  for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return folder / name;
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, ReplacePolicy policy)
@@ -20,36 +51,94 @@ AtomicFileWriter::~AtomicFileWriter() {
   if (!committed_) discard();
 }
 
-bool AtomicFileWriter::open() {
-  if (refuseExistingTarget()) return false;
-  const std::filesystem::path folder =
-      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) {
-    error_ = systemError();
-    return false;
+bool AtomicFileWriter::fail(int error) {
+  error_ = std::strerror(error);
+  return false;
+}
+
+bool AtomicFileWriter::examineTarget() {
+  keptExisting_ = false;
+  replaced_.reset();
+  struct stat existing {};
+  if (::lstat(target_.c_str(), &existing) != 0) return errno == ENOENT || fail(errno);
+  if (policy_ == ReplacePolicy::KeepExisting) {
+    keptExisting_ = true;
+    return fail(EEXIST);
   }
-  temporary_ = pattern;
-  // mkstemp creates the file 0600; give it the usual permissions of a new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, 0666 & ~mask);
+  // A link is replaced by the file; its target's permissions are the ones the user set.
+  if (S_ISLNK(existing.st_mode) && ::stat(target_.c_str(), &existing) != 0) return true;
+  if (S_ISDIR(existing.st_mode)) return fail(EISDIR);
+  if (S_ISREG(existing.st_mode))
+    replaced_ =
+        Ownership{static_cast<mode_t>(existing.st_mode & 07777), existing.st_uid, existing.st_gid};
   return true;
 }
 
+bool AtomicFileWriter::open() {
+  discard();
+  if (!examineTarget()) return false;
+  const std::filesystem::path folder = folderOf(target_);
+  if (createUnnamed(folder)) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+  return createNamed(folder) || fail(errno);
+}
+
+bool AtomicFileWriter::createUnnamed(const std::filesystem::path& folder) {
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  readablePath_ = "/proc/self/fd/" + std::to_string(fd_);
+  if (::access(readablePath_.c_str(), R_OK) != 0) {
+    // Without /proc it could be neither read back nor, unprivileged, linked.
+    ::close(fd_);
+    fd_ = -1;
+    readablePath_.clear();
+    errno = EOPNOTSUPP;
+    return false;
+  }
+  unnamed_ = true;
+  return true;
+}
+
+bool AtomicFileWriter::createNamed(const std::filesystem::path& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path name = temporaryNameIn(folder, attempt);
+    const SignalsHeld held;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) {
+      temporary_ = name;
+      readablePath_ = name;
+      registration_.hold(name.string());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) {
+    error_ = "not open";
+    return false;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? systemError() : "nothing written";
-      return false;
-    }
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void AtomicFileWriter::setFinalOwnership() {
+  if (replaced_) {
+    // Owner first: a change of owner clears set-id bits that the mode then restores.
+    if (::fchown(fd_, replaced_->owner, replaced_->group) != 0)
+      (void)::fchown(fd_, static_cast<uid_t>(-1), replaced_->group);
+    ::fchmod(fd_, replaced_->mode);
+  } else if (!unnamed_) {
+    ::fchmod(fd_, newFileMode());  // the named file was private until now
+  }
 }
 
 bool AtomicFileWriter::commit() {
@@ -57,34 +146,56 @@ bool AtomicFileWriter::commit() {
     error_ = "not open";
     return false;
   }
-  const bool synced = ::fsync(fd_) == 0;
-  const int closed = ::close(fd_);
+  if (::fsync(fd_) != 0) {
+    const int error = errno;
+    discard();
+    return fail(error);
+  }
+  setFinalOwnership();
+  if (!putInPlace()) {
+    const int error = errno;
+    discard();
+    if (error == EEXIST && policy_ == ReplacePolicy::KeepExisting) keptExisting_ = true;
+    return fail(error);
+  }
+  ::close(fd_);
   fd_ = -1;
-  if (!synced || closed != 0) {
-    error_ = systemError();
-    discard();
-    return false;
-  }
-  if (refuseExistingTarget()) {
-    discard();
-    return false;
-  }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error_ = systemError();
-    discard();
-    return false;
-  }
+  registration_.forget();
   committed_ = true;
+  syncFolder(folderOf(target_));
   return true;
 }
 
-// The test and the rename are still two steps: a file created between them is replaced.
-bool AtomicFileWriter::refuseExistingTarget() {
-  std::error_code unknown;  // a name that cannot be examined counts as absent; rename then says why
-  if (policy_ == ReplacePolicy::ReplaceExisting || !std::filesystem::exists(target_, unknown))
+bool AtomicFileWriter::linkUnnamed(const std::filesystem::path& name) {
+  return ::linkat(AT_FDCWD, readablePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Sets errno when it fails.
+bool AtomicFileWriter::putInPlace() {
+  const bool keep = policy_ == ReplacePolicy::KeepExisting;
+  if (unnamed_) {
+    if (keep) return linkUnnamed(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path name = temporaryNameIn(folderOf(target_), attempt);
+      const SignalsHeld held;
+      if (!linkUnnamed(name)) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      temporary_ = name;
+      registration_.hold(name.string());
+      return ::rename(name.c_str(), target_.c_str()) == 0;
+    }
+    errno = EEXIST;
     return false;
-  error_ = std::strerror(EEXIST);
-  keptExisting_ = true;
+  }
+  if (!keep) return ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // No renameat2 here: link() never replaces either.
+  if (::link(temporary_.c_str(), target_.c_str()) != 0) return false;
+  ::unlink(temporary_.c_str());
   return true;
 }
 
@@ -93,10 +204,23 @@ void AtomicFileWriter::discard() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  registration_.forget();
+  temporary_.clear();
+  readablePath_.clear();
+  unnamed_ = false;
+}
+
+std::optional<std::string> folderProblem(const std::filesystem::path& target) {
+  const std::filesystem::path folder = folderOf(target);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
   }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::strerror(errno);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return std::nullopt;
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,

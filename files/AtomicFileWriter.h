@@ -1,6 +1,21 @@
-// Crash-safe writes: a temporary file in the target's folder, renamed over the target on commit.
-// Every file the program writes goes through here, so what "replace" means is decided in one place.
+// Crash-safe writes. Every file the program writes goes through here, so what "replace" means is
+// decided in one place.
+//
+// The file is written as an anonymous file in the target's folder (O_TMPFILE): it has no name
+// until it is complete and synced, so no interruption, not even SIGKILL, leaves anything behind,
+// and nothing readable by others exists before the file is complete. It then gets its name:
+//  - keeping an existing file: linkat(), which never replaces, so a file that appeared under the
+//    name at any moment before is kept;
+//  - replacing: linked under a short temporary name, then renamed over the target. The new file
+//    takes the replaced file's permission bits (and owner, where the process may set it). Other
+//    hard links to the replaced file keep the old content: only the name is replaced.
+// Where the file system has no anonymous files, the file is written under a short temporary
+// name (".vm" and six random characters, mode 0600 until complete), which InterruptCleanup
+// removes on a signal, and put in place with renameat2(RENAME_NOREPLACE) (or link and unlink)
+// or rename().
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -8,14 +23,13 @@
 #include <span>
 #include <string>
 
+#include "files/InterruptCleanup.h"
+
 namespace velmoor::files {
 
 // Whether a file already standing under the target name may be replaced.
 enum class ReplacePolicy { ReplaceExisting, KeepExisting };
 
-// Writes into a temporary file beside the target and renames it over the target on commit().
-// Destroying an uncommitted writer removes the temporary file, so a failure leaves no partial
-// file and never harms an existing one.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::filesystem::path target,
@@ -24,31 +38,55 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Creates the temporary file. False (with error()) when the folder cannot be written, or when
-  // the target exists and may not be replaced: refused early, before any work is written.
+  // Examines the target and creates the unnamed file. False (with error()) when the name cannot
+  // be used (too long, folder missing or not searchable, a folder under that name), the folder
+  // cannot be written, or the target exists and may not be replaced: refused before any work.
+  // A dangling symbolic link is an existing name.
   bool open();
   bool write(std::span<const std::uint8_t> bytes);
-  // Flushes, closes and puts the file in place. False (with error()) on any failure, and when
-  // the target exists by now and may not be replaced.
+  // Syncs and puts the file in place. False (with error()) on any failure, and when the target
+  // exists by now and may not be replaced.
   bool commit();
 
-  const std::filesystem::path& temporaryPath() const { return temporary_; }
+  // A path under which the unfinished file can be read back.
+  const std::filesystem::path& temporaryPath() const { return readablePath_; }
   const std::string& error() const { return error_; }
   // True when the last failure was an existing target that the policy keeps.
   bool keptExisting() const { return keptExisting_; }
 
  private:
-  bool refuseExistingTarget();
+  // What a replaced file hands on to its replacement.
+  struct Ownership {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+
+  bool examineTarget();
+  bool createUnnamed(const std::filesystem::path& folder);
+  bool createNamed(const std::filesystem::path& folder);
+  void setFinalOwnership();
+  bool linkUnnamed(const std::filesystem::path& name);
+  bool putInPlace();
+  bool fail(int error);
   void discard();
 
   std::filesystem::path target_;
   ReplacePolicy policy_;
-  std::filesystem::path temporary_;
+  std::optional<Ownership> replaced_;
   int fd_ = -1;
+  bool unnamed_ = false;
+  std::filesystem::path temporary_;  // the named file's name, when there is one
+  RegisteredName registration_;
+  std::filesystem::path readablePath_;
   bool committed_ = false;
   bool keptExisting_ = false;
   std::string error_;
 };
+
+// Why no file can be written in the folder that would hold `target`; nothing when one can. For
+// checks before any work, where the file's full name is not yet known.
+std::optional<std::string> folderProblem(const std::filesystem::path& target);
 
 // Convenience: the whole write in one call, replacing an existing file. Returns an error text,
 // or nothing on success.

@@ -12,21 +12,35 @@ namespace velmoor::files {
 
 namespace {
 
-// An open regular file, closed when it goes.
+std::string notRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder, not a file";
+  if (S_ISFIFO(mode)) return "is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  return "not a regular file";
+}
+
+// An open regular file, closed when it goes. Opened without blocking, so that a named pipe or a
+// device is refused at once rather than waited on; a regular file then reads as usual.
 class RegularFile {
  public:
   RegularFile(const std::filesystem::path& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
       error = std::strerror(errno);
       return;
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "not a regular file";
+    if (::fstat(fd_, &info) != 0) {
+      error = std::strerror(errno);
       close();
       return;
     }
+    if (!S_ISREG(info.st_mode)) {
+      error = notRegular(info.st_mode);
+      close();
+      return;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = static_cast<std::uint64_t>(info.st_size);
   }
   ~RegularFile() { close(); }

@@ -57,9 +57,32 @@ LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code,
   return {std::nullopt, firstError};
 }
 
+// Enough leading bytes for every codec's sniff.
+constexpr std::uint64_t kHeadBytes = 4096;
+
+// The refusal a file gets from its first bytes alone, so that a large file that is no picture of
+// the kind asked for is not read whole first. Nothing when the whole file must be decoded.
+std::optional<LoadResult> refusalFromHead(std::span<const std::uint8_t> head, FormatCode code) {
+  if (code == FormatCode::Unknown) {
+    for (const Codec* codec : registeredCodecs())
+      if (codec->sniff(head)) return std::nullopt;
+    return LoadResult{std::nullopt, "unrecognised picture format"};
+  }
+  const Codec* codec = findCodec(code);
+  if (!codec || codec->sniff(head)) return std::nullopt;
+  // The decoders that check the leading bytes themselves refuse the head as they would the file.
+  LoadResult refused = decodeWith(*codec, head, {});
+  if (refused.error == "not a " + std::string(codec->name) + " file") return refused;
+  return std::nullopt;
+}
+
 LoadResult loadImage(const std::filesystem::path& path, FormatCode code,
                      const ProgressCallback& progress) {
   std::string error;
+  const auto head = files::readFileHead(path, kHeadBytes, error);
+  if (!head) return {std::nullopt, error};
+  if (head->size() < kHeadBytes) return decodeImage(*head, code, progress);  // the whole file already
+  if (auto refused = refusalFromHead(*head, code)) return std::move(*refused);
   const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
   if (!bytes) return {std::nullopt, error};
   return decodeImage(*bytes, code, progress);

@@ -13,8 +13,8 @@
 
 namespace velmoor::runs {
 
-void ExtractSession::notice(std::string_view text) {
-  view_.showMessage({MessageStyle::PlainNotice, std::string(text), true});
+void ExtractSession::notice(std::string_view text, std::string reason) {
+  view_.showMessage({MessageStyle::PlainNotice, std::string(text), true, std::move(reason)});
 }
 
 Outcome ExtractSession::loadStegImage() {
@@ -26,11 +26,12 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  carrier_ = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_).image;
+  image::LoadResult loaded = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_);
+  carrier_ = std::move(loaded.image);
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
-    showBox(view_, text::kCannotLoad);
+    showBox(view_, text::kCannotLoad, true, reasonAbout(*path, loaded.error));
     return Outcome::Refused;
   }
   if (!carrier_->isGrayScale()) carrier_->promoteToTruecolour();
@@ -134,10 +135,12 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   }
   extractedPath_ = chosen->string() + "." + record.extension;
   OutputFile writer(view_, extractedPath_);
-  if (!writer.open()) {
-    notice(text::kProblemWriting);
+  const auto cannotWrite = [&] {
+    const std::string why = writer.error();
+    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why));
     return false;
-  }
+  };
+  if (!writer.open()) return cannotWrite();
   bool written = true;
   StepProgress extracting(view_, LongStep::Extracting);
   std::size_t done = 0;
@@ -146,10 +149,7 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
     done += plain.size();
     extracting.report(done, record.body.size());
   });
-  if (!written || !writer.commit()) {
-    notice(text::kProblemWriting);
-    return false;
-  }
+  if (!written || !writer.commit()) return cannotWrite();
   extracting.finish();
   return true;
 }

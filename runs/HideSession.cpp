@@ -10,6 +10,7 @@
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
 #include "image/ImageFile.h"
+#include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -36,9 +37,9 @@ bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> by
 
 }  // namespace
 
-Outcome HideSession::refuse(std::string_view text) {
+Outcome HideSession::refuse(std::string_view text, std::string reason) {
   view_.setStatus(text::kWelcome);
-  showBox(view_, text);
+  showBox(view_, text, true, std::move(reason));
   return Outcome::Refused;
 }
 
@@ -58,12 +59,13 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrier_.reset();
   originalPreview_.reset();
-  carrier_ = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_).image;
+  image::LoadResult loaded = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_);
+  carrier_ = std::move(loaded.image);
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
     capacityBytes_ = 0;
-    return refuse(text::kCannotLoad);
+    return refuse(text::kCannotLoad, reasonAbout(*path, loaded.error));
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
@@ -106,7 +108,7 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   std::string error;
   auto message = files::readFileHead(path, static_cast<std::uint64_t>(capacityBytes_) + 1, error);
   if (!message) {
-    outcome = refuseRun(text::kCannotOpenFile);
+    outcome = refuseRun(text::kCannotOpenFile, reasonAbout(path, error));
     return std::nullopt;
   }
   if (message->size() >= static_cast<std::size_t>(capacityBytes_)) {
@@ -116,9 +118,9 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   return message;
 }
 
-Outcome HideSession::refuseRun(std::string_view text) {
+Outcome HideSession::refuseRun(std::string_view text, std::string reason) {
   savedShown_ = false;
-  return refuse(text);
+  return refuse(text, std::move(reason));
 }
 
 Outcome HideSession::loadMessageFile() {
@@ -137,6 +139,11 @@ Outcome HideSession::loadMessageFile() {
                                              " Open Message File Which Should Be Hidden ",
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
+  // Refused now rather than stored where no extraction would ever accept it.
+  if (!isSafeExtension(carrier::storedExtension(fileExtension(*messagePath))))
+    return refuseRun(
+        text::kMessageExtensionUnsafe,
+        reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
 
   lastHidden_.reset();
   std::vector<std::uint8_t> ciphertext;
@@ -189,34 +196,36 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
-  const auto cannotWrite = [this] { return refuseRun(text::kCannotWriteImage); };
+  const auto cannotWrite = [&](std::string_view why) {
+    return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why));
+  };
   const auto code = view_.saveFormatFor(*target);
-  if (!code) return cannotWrite();
+  if (!code) return cannotWrite(unknownOutputType(fileExtension(*target)));
 
-  // Written under a temporary name, read back, and only then put in place: a picture that does
-  // not carry the record bit for bit never reaches the chosen name.
+  // Written as a file without a name, read back, and only then named: a picture that does not
+  // carry the record bit for bit never reaches the chosen name.
   OutputFile writer(view_, *target);
-  if (!writer.open()) return cannotWrite();
+  if (!writer.open()) return cannotWrite(writer.error());
   StepProgress encoding(view_, LongStep::Encoding);
   image::EncodeResult encoded = image::encodeImage(*carrier_, *code, encoding.callback());
-  if (!encoded.error.empty()) return cannotWrite();
+  if (!encoded.error.empty()) return cannotWrite(encoded.error);
   encoding.finish();
-  if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite();
+  if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite(writer.error());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
   StepProgress readingBack(view_, LongStep::ReadingBack);
   const image::LoadResult reloaded =
       image::loadImage(writer.temporaryPath(), *code, readingBack.callback());
-  if (!reloaded.image) return cannotWrite();
+  if (!reloaded.image) return cannotWrite(text::kReadBackFailed);
   std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
   carrier::ReadCarrierBytes(*carrier_, 0, expected);
   carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
-  if (expected != stored) return cannotWrite();
+  if (expected != stored) return cannotWrite(text::kReadBackFailed);
   if (sealKey &&
       carrier::checkSeal(*reloaded.image, *sealKey, carrier::StoredRecord::of(expected)) !=
           carrier::SealVerdict::Verified)
-    return cannotWrite();
-  if (!writer.commit()) return cannotWrite();
+    return cannotWrite(text::kReadBackFailed);
+  if (!writer.commit()) return cannotWrite(writer.error());
   readingBack.finish();
 
   view_.drawSaved(*carrier_);

@@ -59,8 +59,9 @@ class HideSession {
 
  private:
   static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
-  Outcome refuse(std::string_view text);
-  Outcome refuseRun(std::string_view text);  // a refused hide run also clears the saved panel
+  Outcome refuse(std::string_view text, std::string reason = {});
+  Outcome refuseRun(std::string_view text,
+                    std::string reason = {});  // a refused hide run also clears the saved panel
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);

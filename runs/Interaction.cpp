@@ -5,8 +5,12 @@
 
 namespace velmoor::runs {
 
-void showBox(Interaction& ui, std::string_view text, bool failure) {
-  ui.showMessage({MessageStyle::DialogBox, std::string(text), failure});
+void showBox(Interaction& ui, std::string_view text, bool failure, std::string reason) {
+  ui.showMessage({MessageStyle::DialogBox, std::string(text), failure, std::move(reason)});
+}
+
+std::string reasonAbout(const std::filesystem::path& path, std::string_view why) {
+  return path.string() + ": " + std::string(why);
 }
 
 std::optional<image::FormatCode> Interaction::saveFormatFor(

@@ -42,6 +42,10 @@ struct Message {
   MessageStyle style = MessageStyle::DialogBox;
   std::string text;
   bool failure = true;  // false for success notices
+  // Why, for front ends that can say more than the fixed texts: the file concerned and the
+  // reason the layer beneath gave ("out.png: Permission denied"). Empty when there is none; the
+  // desktop's texts are fixed and it ignores this.
+  std::string reason = {};
 };
 
 // Takes an extracted file in place of a file on disk (the command line's standard output). It
@@ -52,6 +56,9 @@ class ExtractedFileSink {
   // False when the file could not be passed on.
   virtual bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) = 0;
 };
+
+// The reason a message carries: the file and why it could not be used.
+std::string reasonAbout(const std::filesystem::path& path, std::string_view why);
 
 // How one button press ended.
 enum class Outcome { Done, Refused, Cancelled };
@@ -97,7 +104,7 @@ class Interaction {
 };
 
 // The dialogs' message box.
-void showBox(Interaction& ui, std::string_view text, bool failure = true);
+void showBox(Interaction& ui, std::string_view text, bool failure = true, std::string reason = {});
 
 // The status prompt shown while a long step runs.
 std::string_view longStepPrompt(LongStep step);

@@ -66,7 +66,7 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
     // The previous key picture is gone with the failed reload, so the flag goes too.
     keyReady = false;
     ui.setStatus(text::kWelcome);
-    showBox(ui, judgement.refusal);
+    showBox(ui, judgement.refusal, true, reasonAbout(*path, judgement.loadError));
     return Outcome::Refused;
   }
   if (judgement.stopped) {

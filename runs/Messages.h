@@ -51,6 +51,9 @@ inline constexpr std::string_view kKb = "kb";
 inline constexpr std::string_view kTooLarge = " Size of File is Too Large : ";
 inline constexpr std::string_view kSelectOriginal = " Select an Original Image";
 inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
+// Its stored extension would be refused on extraction.
+inline constexpr std::string_view kMessageExtensionUnsafe =
+    " The File Has An Extension That Cannot Be Used In A File Name : Rename It ";
 inline constexpr std::string_view kMessageWritten = " Message Successfully Written ";
 inline constexpr std::string_view kCannotWriteImage = " CANNOT Write The Image  ";
 inline constexpr std::string_view kImageSaved = " Image Successully Saved , Location : ";
@@ -77,5 +80,8 @@ inline constexpr std::string_view kSealBroken = " The Hidden File Is Damaged Or 
 inline constexpr std::string_view kSealVerified = " Seal Verified : The Hidden File Is Intact ";
 inline constexpr std::string_view kNotSealed =
     " The Hidden File Is Not Sealed : It Could Not Be Checked For Damage ";
+// Reasons only the command line shows, on the line after the message.
+inline constexpr std::string_view kReadBackFailed =
+    "the written picture does not read back as written; nothing was saved";
 
 }  // namespace velmoor::runs::text

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "files/AtomicFileWriter.h"
 #include "runs/Interaction.h"
@@ -22,6 +23,8 @@ class OutputFile {
   bool write(std::span<const std::uint8_t> bytes) { return writer_.write(bytes); }
   bool commit() { return reported(writer_.commit()); }
   const std::filesystem::path& temporaryPath() const { return writer_.temporaryPath(); }
+  // Why the last step failed; empty when the front end was told of a file it kept.
+  std::string error() const { return writer_.keptExisting() ? std::string() : writer_.error(); }
 
  private:
   bool reported(bool done) {
@@ -33,5 +36,12 @@ class OutputFile {
   std::filesystem::path target_;
   files::AtomicFileWriter writer_;
 };
+
+// Checks made before a run's work starts (the command line makes them; the desktop keeps its
+// order of steps): an output that could not be written is refused at once, with the message the
+// run would end with and the writer's own reason. Done when the output can be written.
+Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target);
+// For extraction, where the name's extension is known only at the end: its folder.
+Outcome checkExtractedOutput(Interaction& ui, const std::filesystem::path& base);
 
 }  // namespace velmoor::runs

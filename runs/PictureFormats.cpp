@@ -48,4 +48,11 @@ std::optional<FormatCode> saveFormatForExtension(std::string_view extension) {
   return lookUp(extension);
 }
 
+std::string unknownOutputType(std::string_view extension) {
+  std::string text = "unknown output type \"" + std::string(extension) + "\"; use ";
+  for (const auto& [name, code] : kLosslessTable)
+    text += std::string(name) + (name == kLosslessTable.back().first ? "" : ", ");
+  return text;
+}
+
 }  // namespace velmoor::runs

@@ -19,6 +19,8 @@ image::FormatCode loadFormatForExtension(std::string_view extension);
 image::FormatCode stegFormatForExtension(std::string_view extension);
 // Saving: the lossless formats only.
 std::optional<image::FormatCode> saveFormatForExtension(std::string_view extension);
+// Why an extension has no saving format: `unknown output type "xyz"; use png, bmp, ...`.
+std::string unknownOutputType(std::string_view extension);
 
 inline constexpr std::string_view kPictureFilter =
     "All Supported Formats|*.jpg;*.bmp;*.png;*.tif;*.tga;*.gif;*.pcx;*.jp2;*.jpc;*.pnm;*.ras|"

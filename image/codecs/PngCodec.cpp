@@ -305,8 +305,17 @@ bool sniffPng(std::span<const std::uint8_t> bytes) {
 Image decodePng(std::span<const std::uint8_t> bytes) {
   if (!sniffPng(bytes)) throw CodecError("not a PNG file");
   // IHDR always comes first; refuse absurd sizes before libpng reads any further.
-  if (bytes.size() >= 24)
-    checkDimensions(bigEndian32(bytes.subspan(16)), bigEndian32(bytes.subspan(20)));
+  if (bytes.size() >= 24) {
+    const std::uint64_t width = bigEndian32(bytes.subspan(16));
+    const std::uint64_t height = bigEndian32(bytes.subspan(20));
+    checkDimensions(width, height);
+    // Every row inflates to a filter byte and at least one bit a pixel, and deflate expands at
+    // most about 1032:1: a file too short to hold that is refused before any raster exists.
+    constexpr std::uint64_t kDeflateMostExpansion = 1032;
+    if ((bytes.size() + 64) * kDeflateMostExpansion < height * (1 + (width + 7) / 8))
+      throw CodecError("file declares " + std::to_string(width) + "x" + std::to_string(height) +
+                       " pixels but holds " + std::to_string(bytes.size()) + " bytes");
+  }
   PngReader reader(bytes);
   return reader.read();
 }

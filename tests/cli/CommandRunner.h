@@ -27,10 +27,10 @@ struct CommandRun {
 // `arguments` are passed through the shell as they stand. With `errorsApart`, standard error is
 // collected on its own; `input` (when given) is fed to standard input.
 inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false,
-                          const std::filesystem::path& input = {}) {
+                          const std::filesystem::path& input = {}, const std::string& shell = {}) {
   const auto errorFile =
       std::filesystem::temp_directory_path() / ("velmoor-stderr-" + std::to_string(::getpid()));
-  std::string command = std::string(VELMOOR_COMMAND) + " " + arguments;
+  std::string command = shell + std::string(VELMOOR_COMMAND) + " " + arguments;
   if (!input.empty()) command += " < '" + input.string() + "'";
   command += errorsApart ? " 2>'" + errorFile.string() + "'" : " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -47,6 +47,11 @@ inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false
     std::filesystem::remove(errorFile);
   }
   return {WEXITSTATUS(status), output, errors};
+}
+
+// After `shell` in the same shell, e.g. to set a limit; both streams together.
+inline CommandRun velmoorAfter(const std::string& shell, const std::string& arguments) {
+  return velmoor(arguments, false, {}, shell);
 }
 
 // As a user at a terminal runs it: `script` gives the command a pseudo-terminal and copies what

@@ -1,5 +1,8 @@
 // The velmoor command as a user runs it: exit codes, outputs, and never replacing files silently.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "cli/CommandRunner.h"
 #include "image/ImageFile.h"
@@ -124,6 +127,82 @@ TEST_F(Command, SaysWhetherTheSealHoldsAndRefusesAlteredFiles) {
   run = velmoor(extract + at("altered.png") + " -f --ignore-seal");
   EXPECT_EQ(run.exitCode, 3) << run.output;
   EXPECT_NE(readBytes(folder / "back.txt"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
+}
+
+// Every refusal prints the run's message and, on the next line, the file and the reason; an
+// output that cannot be written is refused before any work, and nothing is left behind.
+TEST_F(Command, EveryRefusalSaysWhichFileAndWhy) {
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("nowhere", folder / "dangling.png");
+  std::filesystem::create_symlink("loop", folder / "loop");
+  const std::string longName(251, 'n');  // with ".png", the longest name there is
+  const auto hide = [&](const std::string& c, const std::string& k, const std::string& m,
+                        const std::string& o) {
+    return "hide -c " + at(c) + " -k " + at(k) + " -m " + at(m) + " -o " + at(o);
+  };
+  const struct {
+    std::string arguments;
+    std::string message;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {hide("carrier.png", "key.png", "secret.txt", "out.xyz"), " CANNOT Write The Image  ",
+       "out.xyz",
+       "unknown output type \"xyz\"; use png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm, ras"},
+      {hide("carrier.png", "key.png", "secret.txt", "missing/out.png"), " CANNOT Write The Image  ",
+       "missing/out.png", "No such file or directory"},
+      {hide("carrier.png", "key.png", "secret.txt", "loop/out.png"), " CANNOT Write The Image  ",
+       "loop/out.png", "Too many levels of symbolic links"},
+      {hide("carrier.png", "key.png", "secret.txt", longName + "n.png"),
+       " CANNOT Write The Image  ", longName + "n.png", "File name too long"},
+      {hide("pipe", "key.png", "secret.txt", "out.png"), " The image can not be loaded ", "pipe",
+       "is a named pipe, not a regular file"},
+      {hide("carrier.png", "pipe", "secret.txt", "out.png"), " The image can not be loaded ",
+       "pipe", "is a named pipe, not a regular file"},
+      {hide("carrier.png", "key.png", "pipe", "out.png"), " File Could NOT be Opened ", "pipe",
+       "is a named pipe, not a regular file"},
+      {"extract -i " + at("pipe") + " -k " + at("key.png") + " -o " + at("back"),
+       " The image can not be loaded ", "pipe", "is a named pipe, not a regular file"},
+      {"extract -i " + at("carrier.png") + " -k " + at("key.png") + " -o " + at("missing/back"),
+       " Problem In Extracting The File ", "missing/back", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = velmoor(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.arguments;
+    EXPECT_TRUE(run.output.ends_with(c.message + "\n" + (folder / c.file).string() + ": " +
+                                     c.reason + "\n"))
+        << run.output;
+  }
+  for (const std::string command : {"info ", "key-check "}) {
+    const CommandRun run = velmoor(command + at("pipe"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("is a named pipe"), std::string::npos) << run.output;
+  }
+
+  // A dangling link is a name in use.
+  CommandRun run = velmoor(hide("carrier.png", "key.png", "secret.txt", "dangling.png"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
+  EXPECT_EQ(std::filesystem::read_symlink(folder / "dangling.png"), "nowhere");
+
+  // A file size limit is a write error like any other.
+  run = velmoorAfter("ulimit -f 4; ", hide("carrier.png", "key.png", "secret.txt", "big.bmp"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find(" CANNOT Write The Image  \n" + (folder / "big.bmp").string() +
+                            ": File too large\n"),
+            std::string::npos)
+      << run.output;
+
+  const std::vector<std::string> before = {"carrier.png", "dangling.png", "key.png",
+                                           "loop",        "pipe",         "secret.txt"};
+  std::vector<std::string> now = folder.entries();
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, before);
+
+  // The longest name a folder holds is written.
+  run = velmoor(hide("carrier.png", "key.png", "secret.txt", longName + ".png"));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(folder / (longName + ".png")));
 }
 
 }  // namespace

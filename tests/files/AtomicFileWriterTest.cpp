@@ -1,6 +1,7 @@
 // The atomic writer: nothing visible before commit, and an existing file replaced only where the
 // policy allows it, decided when the file is put in place.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "files/AtomicFileWriter.h"
 #include "support/TempFolder.h"
@@ -62,6 +63,60 @@ TEST(AtomicFileWriter, AFolderThatCannotBeWrittenSaysWhy) {
   EXPECT_FALSE(writer.open());
   EXPECT_FALSE(writer.keptExisting());
   EXPECT_EQ(writer.error(), "No such file or directory");
+}
+
+TEST(AtomicFileWriter, AReplacementKeepsThePermissionsAndLeavesOtherLinksTheOldContent) {
+  TempFolder folder;
+  writeBytes(folder / "out", kOld);
+  ASSERT_EQ(::chmod((folder / "out").c_str(), 0600), 0);
+  ASSERT_EQ(::link((folder / "out").c_str(), (folder / "other").c_str()), 0);
+  ASSERT_FALSE(writeFileAtomically(folder / "out", kNew));
+  struct stat written {};
+  ASSERT_EQ(::stat((folder / "out").c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0600u);
+  EXPECT_EQ(readBytes(folder / "out"), kNew);
+  EXPECT_EQ(readBytes(folder / "other"), kOld);
+}
+
+TEST(AtomicFileWriter, ANewFileGetsTheUsualModeAndNoTemporaryNameIsLeft) {
+  TempFolder folder;
+  const mode_t mask = ::umask(022);
+  ASSERT_FALSE(writeFileAtomically(folder / "out", kNew));
+  ::umask(mask);
+  struct stat written {};
+  ASSERT_EQ(::stat((folder / "out").c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0644u);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"out"});
+}
+
+// Names the writer cannot use are refused when it opens, before any work, with the reason.
+TEST(AtomicFileWriter, NamesThatCannotBeUsedAreRefusedAtOnceWithTheReason) {
+  TempFolder folder;
+  std::filesystem::create_symlink("nowhere", folder / "dangling");
+  std::filesystem::create_symlink("loop", folder / "loop");
+  std::filesystem::create_directory(folder / "folder");
+  struct Case {
+    std::filesystem::path target;
+    ReplacePolicy policy;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder / "dangling", ReplacePolicy::KeepExisting, "File exists"},
+      {folder / "loop" / "out", ReplacePolicy::KeepExisting, "Too many levels of symbolic links"},
+      {folder / std::string(256, 'n'), ReplacePolicy::KeepExisting, "File name too long"},
+      {folder / "folder", ReplacePolicy::ReplaceExisting, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    AtomicFileWriter writer(c.target, c.policy);
+    EXPECT_FALSE(writer.open()) << c.target;
+    EXPECT_EQ(writer.error(), c.reason) << c.target;
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(folder / "dangling"), "nowhere");
+
+  const std::filesystem::path longest = folder / std::string(255, 'n');
+  AtomicFileWriter writer(longest, ReplacePolicy::KeepExisting);
+  ASSERT_TRUE(writer.open() && writer.write(kNew) && writer.commit()) << writer.error();
+  EXPECT_EQ(readBytes(longest), kNew);
 }
 
 }  // namespace

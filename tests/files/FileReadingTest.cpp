@@ -1,5 +1,6 @@
 // Reading a whole file or only its first bytes, and the reasons given when that is impossible.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "files/FileReading.h"
 #include "support/TempFolder.h"
@@ -36,13 +37,20 @@ TEST(FileReading, WholeFilesAreReadUpToTheirLimitAndNoFurther) {
   EXPECT_EQ(error, "file too large");
 }
 
+// A pipe nobody writes to or a terminal would block forever: they are refused at once.
 TEST(FileReading, WhatCannotBeReadSaysWhy) {
   TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop", folder / "loop");
   const struct {
     std::filesystem::path path;
     std::string reason;
   } cases[] = {{folder / "missing", "No such file or directory"},
-               {folder.path(), "not a regular file"}};
+               {folder.path(), "is a folder, not a file"},
+               {folder / "pipe", "is a named pipe, not a regular file"},
+               {"/dev/zero", "is a device, not a regular file"},
+               {folder / "loop", "Too many levels of symbolic links"},
+               {folder / std::string(256, 'n'), "File name too long"}};
   for (const auto& c : cases) {
     std::string head, whole;
     EXPECT_FALSE(readFileHead(c.path, 100, head));

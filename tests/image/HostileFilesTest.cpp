@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "CodecTestSupport.h"
@@ -151,7 +152,8 @@ class PaletteIndexOutOfRange : public ::testing::TestWithParam<const Codec*> {};
 TEST_P(PaletteIndexOutOfRange, GivesAnErrorOrAPictureThatReadsSafely) {
   Image stray = Image::paletted(16, 16, {{10, 20, 30}, {40, 50, 60}});
   for (std::uint32_t y = 0; y < 16; ++y)
-    for (std::uint32_t x = 0; x < 16; ++x) stray.setIndex(x, y, static_cast<std::uint8_t>(16 * y + x));
+    for (std::uint32_t x = 0; x < 16; ++x)
+      stray.setIndex(x, y, static_cast<std::uint8_t>(16 * y + x));
   const EncodeResult file = encodeImage(stray, GetParam()->code);
   if (!file.error.empty()) GTEST_SKIP() << "the encoder refuses it: " << file.error;
   LoadResult result = decodeImage(file.bytes, GetParam()->code);
@@ -238,6 +240,29 @@ TEST_P(Crasher, IsRefusedCleanly) {
 INSTANTIATE_TEST_SUITE_P(Kept, Crasher, ::testing::ValuesIn(keptCrashers()),
                          [](const auto& p) { return testing::testNameOf(p.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Crasher);
+
+// A huge file that is no picture of the kind asked for is refused from its first bytes, not read
+// whole (a sparse file: it costs no disk).
+TEST(LargeFiles, ThatAreNoPictureAreRefusedFromTheirFirstBytes) {
+  char folder[] = "/tmp/velmoor-huge-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder));
+  const std::filesystem::path huge = std::filesystem::path(folder) / "huge.png";
+  { std::ofstream(huge) << "just text"; }
+  std::filesystem::resize_file(huge, std::uint64_t{2} << 30);
+  EXPECT_EQ(loadImage(huge, FormatCode::Png).error, "not a PNG file");
+  EXPECT_EQ(loadImage(huge, FormatCode::Unknown).error, "unrecognised picture format");
+  std::filesystem::remove_all(folder);
+}
+
+// A few bytes cannot fill the raster they declare: refused before it is allocated.
+TEST(SmallFiles, ThatDeclareHugeRastersAreRefusedBeforeAllocating) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,
+                                   0,    13,  'I', 'H', 'D',  'R',  0x07, 0xFF, 0xEA, 0x81,
+                                   0,    0,   0,   1,   8,    2,    0,    0,    0};
+  png.resize(100);
+  EXPECT_EQ(decodeImage(png, FormatCode::Png).error,
+            "file declares 134212225x1 pixels but holds 100 bytes");
+}
 
 }  // namespace
 }  // namespace velmoor::image

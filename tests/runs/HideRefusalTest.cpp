@@ -119,6 +119,39 @@ TEST_F(RunsTest, UnwritableOrUnknownSaveTargetsLeaveNoFileAndKeepAnExistingOne) 
   EXPECT_EQ(folder.entries(), before);
 }
 
+// What extraction would refuse is refused when hiding, and a UTF-8 extension is stored whole
+// characters only, so that the file comes back under a name that makes sense.
+TEST_F(RunsTest, HidingStoresOnlyExtensionsThatExtractionAccepts) {
+  const auto carrier = picture("c.png", randomPicture(120, 60));
+  const auto key = keyPicture();
+  const auto output = folder / "s.png";
+  for (const std::string name : {"x.a\\b", "x.a\tb", "x.\x7f"}) {
+    const Recorded seen = hide(carrier, key, file(name, randomBytes(5)), output);
+    ASSERT_FALSE(seen.messages.empty());
+    EXPECT_EQ(seen.messages.back().text, text::kMessageExtensionUnsafe) << name;
+    EXPECT_EQ(seen.messages.back().reason.rfind((folder / name).string() + ": ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(output)) << name;
+  }
+  // Bytes past the three stored ones are not stored, so they cannot make it unsafe.
+  ASSERT_EQ(hide(carrier, key, file("x.abc\t", {'!'}), output).messages.back().text,
+            std::string(text::kImageSaved) + output.string());
+  std::filesystem::remove(output);
+
+  const struct {
+    std::string extension;
+    std::string back;
+  } cases[] = {{"\xc3\xa9\xc3\xa9", "\xc3\xa9"},  // two-byte characters: one fits
+               {"a\xe2\x82\xac", "a"},            // a three-byte one does not
+               {"ab\xa9\xa9", "ab\xa9"}};         // not UTF-8: three bytes as they are
+  for (const auto& c : cases) {
+    ASSERT_EQ(hide(carrier, key, file("m." + c.extension, {'!'}), output).messages.back().text,
+              std::string(text::kImageSaved) + output.string());
+    extract(output, key, folder / "back");
+    EXPECT_EQ(readBytes(folder / ("back." + c.back)), std::vector<std::uint8_t>{'!'}) << c.back;
+    std::filesystem::remove(output);
+  }
+}
+
 TEST_F(RunsTest, CancellingTheSaveKeepsTheEmbeddedCarrier) {
   ScriptedHide view;
   runs::HideSession session(view, keyMaterial);
