@@ -49,17 +49,19 @@ void paeth(const Byte* __restrict row, const Byte* __restrict above, std::size_t
   }
 }
 
-// Sum of the bytes read as signed values, each taken as its magnitude.
+// Sum of the bytes read as signed values, each taken as its magnitude: the smaller of v and -v.
 std::uint64_t magnitude(std::span<const Byte> bytes) {
-  std::uint32_t sum = 0;  // at most 128 a byte: no overflow below 32 MiB a row
+  // Summed in 32 bits, which 16 MiB of bytes of at most 128 each cannot overflow.
+  constexpr std::size_t kChunk = std::size_t{1} << 24;
   std::uint64_t total = 0;
-  constexpr std::size_t kStride = std::size_t{1} << 24;
-  for (std::size_t start = 0; start < bytes.size(); start += kStride) {
-    const std::size_t end = std::min(bytes.size(), start + kStride);
-    sum = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      const Byte v = bytes[i];
-      sum += v < 128 ? v : 256u - v;
+  for (std::size_t start = 0; start < bytes.size(); start += kChunk) {
+    const Byte* chunk = bytes.data() + start;
+    const std::size_t n = std::min(kChunk, bytes.size() - start);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Byte v = chunk[i];
+      const auto negated = static_cast<Byte>(-v);
+      sum += v < negated ? v : negated;
     }
     total += sum;
   }

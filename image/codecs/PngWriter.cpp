@@ -1,19 +1,20 @@
-// PNG files are written here rather than through libpng because the encoder is where a hide
-// spends its time, and libpng's fixed pipeline (zlib's lazy matcher, one row at a time, one core)
-// is slow. What was measured on this machine, on filtered rows of photographs and drawings
-// (bench/PngEncoderBenchmark.cpp, docs/PERFORMANCE.md):
-// - Rows are filtered the usual way: per row, the filter with the least sum of magnitudes. Palette
-//   pictures stay unfiltered, as libpng leaves them, except grey ones, whose indices are levels.
-// - Photographs: their filtered rows are mostly noise with few matches worth a back-reference.
-//   zlib's run-length strategy (matches at distance 1 only, the rest Huffman-coded) is then both
-//   the fastest and the smallest of all we tried, smaller than libdeflate at any fast level.
-// - Drawings, text and smooth gradients: libdeflate (level 6) is much smaller than the runs.
-// - A sample of rows, compressed both ways, decides which of the two the picture gets.
+// PNG files are written here, not through libpng: the encoder is where a hide spends its time,
+// and libpng's pipeline (zlib level 6, one core) is slow. What was measured on this machine
+// (bench/PngEncoderBenchmark.cpp, figures in docs/PERFORMANCE.md) and chosen:
+// - Rows are filtered as usual: per row, the filter whose bytes have the least sum of magnitudes
+//   (the least entropy per row was tried too: no smaller). Palette pictures stay unfiltered, as
+//   libpng leaves them, except grey ones, whose indices are levels: 15 to 40 % smaller filtered.
+// - Photographs: their filtered rows are noise with few repeats worth a back-reference. Literals
+//   and runs (RunDeflater) are then both the smallest and the fastest coding we tried; libdeflate
+//   at its fast levels is 0.7 to 5 % larger, zlib's run-length strategy larger and slower.
+// - Drawings, text and smooth gradients: libdeflate at level 6 is far smaller than runs.
+// - A sample of rows, compressed both ways, decides which of the two the picture gets; the runs,
+//   being faster, keep it unless libdeflate saves more than 1 %.
 // - The second core: with runs, the picture is split in two halves, each filtered and deflated on
-//   its own thread into raw deflate data; the first half ends on a sync flush (an empty stored
-//   block, so byte-aligned and not final), so both halves join into one zlib stream, and the
-//   Adler-32 checksums of the halves are combined. libdeflate compresses a whole buffer in one
-//   call, which cannot be split like that; there the halves are only filtered in parallel.
+//   its own thread; the first half ends on an empty stored block (byte-aligned, not final), so
+//   the halves join into one zlib stream, and their Adler-32 checksums are combined. libdeflate
+//   compresses a whole buffer in one call, which cannot be split like that: there only the
+//   filtering is shared.
 #include "image/codecs/PngWriter.h"
 
 #include <libdeflate.h>
@@ -28,21 +29,20 @@
 #include <thread>
 
 #include "image/Codec.h"
+#include "image/codecs/PngChunks.h"
 #include "image/codecs/PngRowFilter.h"
+#include "image/codecs/RunDeflater.h"
 
 namespace velmoor::image::codecs {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::uint8_t kRgb = 2, kPalette = 3, kRgba = 6;
 constexpr int kLibdeflateLevel = 6;
-// Largest IDAT chunk written; small enough for any reader, large enough to cost nothing.
-constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 // Below this much filtered data a second thread costs more than it saves.
 constexpr std::size_t kSplitBytes = std::size_t{1} << 20;
-// Filtered rows handed to zlib at a time, and the unit of progress reports.
+// Filtered rows deflated as one block, and the unit of progress reports.
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 
 struct PngLayout {
@@ -136,13 +136,6 @@ class Progress {
   std::atomic<std::uint32_t> done_ = 0;
 };
 
-// Deflated bytes in a buffer sized for the worst case; pages never written take no memory.
-struct Deflated {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-  std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
-};
-
 // A band of rows of the picture, filtered and deflated by one thread.
 struct Part {
   std::uint32_t firstRow = 0;
@@ -188,65 +181,34 @@ std::uint32_t bandRows(const PngLayout& layout) {
       std::max<std::size_t>(1, kBandBytes / layout.filteredRowBytes()));
 }
 
-// zlib's run-length strategy, raw deflate data without header or checksum.
-class RunsDeflater {
- public:
-  explicit RunsDeflater(std::size_t inputBytes) {
-    // Compression level plays no part in the run-length strategy; memory level 9 gives the
-    // Huffman codes longer blocks to adapt to, which measured smaller on photographs.
-    if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK)
-      throw CodecError("cannot start the PNG encoder");
-    // The bound holds for Z_FINISH; a sync flush adds its empty stored block.
-    capacity_ = deflateBound(&stream_, inputBytes) + 16;
-    out_.bytes.reset(new std::uint8_t[capacity_]);
-  }
-  ~RunsDeflater() { deflateEnd(&stream_); }
-  RunsDeflater(const RunsDeflater&) = delete;
-  RunsDeflater& operator=(const RunsDeflater&) = delete;
-
-  void add(std::span<std::uint8_t> bytes) { run(bytes, Z_NO_FLUSH); }
-  // Ends the data: as the final block, or (for data others follow) on a byte boundary.
-  Deflated finish(bool final) {
-    run({}, final ? Z_FINISH : Z_SYNC_FLUSH);
-    out_.size = used_;
-    return std::move(out_);
-  }
-
- private:
-  void run(std::span<std::uint8_t> bytes, int flush) {
-    stream_.next_in = bytes.data();
-    stream_.avail_in = static_cast<uInt>(bytes.size());
-    stream_.next_out = out_.bytes.get() + used_;
-    stream_.avail_out = static_cast<uInt>(capacity_ - used_);
-    const int result = deflate(&stream_, flush);
-    const bool done = flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK;
-    if (!done || stream_.avail_in != 0 || stream_.avail_out == 0)
-      throw CodecError("PNG: the compressor failed");
-    used_ = capacity_ - stream_.avail_out;
-  }
-
-  z_stream stream_{};
-  std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
-  Deflated out_;
-};
-
-void deflateRunsOfPart(const Image& image, const PngLayout& layout, Part& part, bool last,
-                       Progress& progress, bool reports) {
+// Filters the rows of `part` a band at a time into `room`, which holds either the whole part
+// (each band at its place) or one band (each band at its start), and passes each band to `use`.
+template <typename Use>
+void filterBands(const Image& image, const PngLayout& layout, const Part& part,
+                 std::span<std::uint8_t> room, Progress& progress, bool reports, Use use) {
   RowFilterer rows(image, layout, part.firstRow);
-  RunsDeflater deflater(layout.filteredRowBytes() * part.rows);
+  const std::size_t stride = layout.filteredRowBytes();
   const std::uint32_t band = bandRows(layout);
-  Bytes filtered(layout.filteredRowBytes() * std::min(band, part.rows));
+  const bool wholePart = room.size() >= stride * part.rows;
   for (std::uint32_t done = 0; done < part.rows;) {
     const std::uint32_t count = std::min(band, part.rows - done);
-    const std::span<std::uint8_t> bytes(filtered.data(), layout.filteredRowBytes() * count);
+    const auto bytes = room.subspan(wholePart ? done * stride : 0, count * stride);
     rows.filterRows(count, bytes.data());
-    part.adler = libdeflate_adler32(part.adler, bytes.data(), bytes.size());
-    deflater.add(bytes);
+    use(bytes);
     done += count;
     progress.add(count);
     if (reports) progress.report();
   }
+}
+
+void deflateRunsOfPart(const Image& image, const PngLayout& layout, Part& part, bool last,
+                       Progress& progress, bool reports) {
+  RunDeflater deflater(layout.filteredRowBytes() * part.rows);
+  Bytes band(layout.filteredRowBytes() * std::min(bandRows(layout), part.rows));
+  filterBands(image, layout, part, band, progress, reports, [&](std::span<std::uint8_t> bytes) {
+    part.adler = libdeflate_adler32(part.adler, bytes.data(), bytes.size());
+    deflater.addBlock(bytes);
+  });
   part.deflated = deflater.finish(last);
 }
 
@@ -256,10 +218,6 @@ struct ZlibPieces {
   std::vector<Part> parts;
   std::array<std::uint8_t, 4> checksum{};
 };
-
-void putBigEndian(std::uint32_t value, std::uint8_t* to) {
-  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
 
 ZlibPieces deflateRuns(const Image& image, const PngLayout& layout, Progress& progress) {
   ZlibPieces pieces;
@@ -275,38 +233,34 @@ ZlibPieces deflateRuns(const Image& image, const PngLayout& layout, Progress& pr
         static_cast<z_off_t>(std::size_t{pieces.parts[i].rows} * layout.filteredRowBytes());
     adler = static_cast<std::uint32_t>(adler32_combine(adler, pieces.parts[i].adler, length));
   }
-  putBigEndian(adler, pieces.checksum.data());
+  for (int i = 0; i < 4; ++i) pieces.checksum[i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
   return pieces;
+}
+
+// A whole zlib stream from libdeflate.
+Deflated libdeflateZlib(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(kLibdeflateLevel), libdeflate_free_compressor);
+  if (!compressor) throw std::bad_alloc();
+  Deflated deflated;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), bytes.size());
+  deflated.bytes.reset(new std::uint8_t[bound]);
+  deflated.size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(),
+                                           deflated.bytes.get(), bound);
+  if (deflated.size == 0) throw CodecError("PNG: the compressor failed");
+  return deflated;
 }
 
 // Every row filtered into one buffer (the halves in parallel), then one libdeflate call.
 Deflated deflateWhole(const Image& image, const PngLayout& layout, Progress& progress) {
   Bytes filtered(layout.filteredBytes());
   std::vector<Part> parts = partsOf(layout);
+  const std::size_t stride = layout.filteredRowBytes();
   runParts(parts, [&](Part& part, bool calling) {
-    RowFilterer rows(image, layout, part.firstRow);
-    const std::uint32_t band = bandRows(layout);
-    for (std::uint32_t done = 0; done < part.rows;) {
-      const std::uint32_t count = std::min(band, part.rows - done);
-      rows.filterRows(
-          count, filtered.data() + (std::size_t{part.firstRow} + done) * layout.filteredRowBytes());
-      done += count;
-      progress.add(count);
-      if (calling) progress.report();
-    }
+    const auto room = std::span(filtered).subspan(part.firstRow * stride, part.rows * stride);
+    filterBands(image, layout, part, room, progress, calling, [](std::span<std::uint8_t>) {});
   });
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLibdeflateLevel);
-  if (!compressor) throw std::bad_alloc();
-  Deflated deflated;
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
-  deflated.bytes.reset(new (std::nothrow) std::uint8_t[bound]);
-  if (deflated.bytes)
-    deflated.size = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(),
-                                             deflated.bytes.get(), bound);
-  libdeflate_free_compressor(compressor);
-  if (!deflated.bytes) throw std::bad_alloc();
-  if (deflated.size == 0) throw CodecError("PNG: the compressor failed");
-  return deflated;
+  return libdeflateZlib(filtered);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,115 +288,17 @@ Bytes sampleRows(const Image& image, const PngLayout& layout) {
   return sample;
 }
 
-std::size_t runsSize(std::span<std::uint8_t> bytes) {
-  RunsDeflater deflater(bytes.size());
-  deflater.add(bytes);
+std::size_t runsSize(std::span<const std::uint8_t> bytes) {
+  RunDeflater deflater(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); at += kBandBytes)
+    deflater.addBlock(bytes.subspan(at, std::min(kBandBytes, bytes.size() - at)));
   return deflater.finish(true).size;
-}
-
-std::size_t libdeflateSize(std::span<const std::uint8_t> bytes) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLibdeflateLevel);
-  if (!compressor) throw std::bad_alloc();
-  const std::size_t bound = libdeflate_deflate_compress_bound(compressor, bytes.size());
-  std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[bound]);
-  const std::size_t size =
-      out ? libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), out.get(), bound)
-          : 0;
-  libdeflate_free_compressor(compressor);
-  if (!out) throw std::bad_alloc();
-  return size;
 }
 
 // Runs unless libdeflate saves more than 1 %: the runs are the faster of the two.
 bool runsSuit(const Image& image, const PngLayout& layout) {
   Bytes sample = sampleRows(image, layout);
-  return libdeflateSize(sample) * 101 >= runsSize(sample) * 100;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-class ChunkWriter {
- public:
-  explicit ChunkWriter(Bytes& out) : out_(out) {}
-
-  void begin(const char (&type)[5]) {
-    start_ = out_.size();
-    out_.insert(out_.end(), 4, 0);
-    out_.insert(out_.end(), type, type + 4);
-  }
-  void append(std::span<const std::uint8_t> bytes) {
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-  }
-  std::size_t length() const { return out_.size() - start_ - 8; }
-  void end() {
-    putBigEndian(static_cast<std::uint32_t>(length()), out_.data() + start_);
-    const std::uint32_t crc = libdeflate_crc32(0, out_.data() + start_ + 4, length() + 4);
-    out_.insert(out_.end(), 4, 0);
-    putBigEndian(crc, out_.data() + out_.size() - 4);
-  }
-
- private:
-  Bytes& out_;
-  std::size_t start_ = 0;
-};
-
-// The zlib stream cut into IDAT chunks of at most kIdatBytes.
-class IdatWriter {
- public:
-  explicit IdatWriter(ChunkWriter& chunks) : chunks_(chunks) {}
-  void append(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      if (!open_) chunks_.begin("IDAT");
-      open_ = true;
-      const std::size_t take = std::min(bytes.size(), kIdatBytes - chunks_.length());
-      chunks_.append(bytes.first(take));
-      bytes = bytes.subspan(take);
-      if (chunks_.length() == kIdatBytes) close();
-    }
-  }
-  void close() {
-    if (open_) chunks_.end();
-    open_ = false;
-  }
-
- private:
-  ChunkWriter& chunks_;
-  bool open_ = false;
-};
-
-std::size_t fileBytes(const Image& image, std::size_t zlibBytes) {
-  const std::size_t idatChunks = zlibBytes / kIdatBytes + 1;
-  return kSignature.size() + 25 + 12 + 3 * image.palette().size() + 12 * idatChunks + zlibBytes +
-         12;
-}
-
-// Signature, IHDR and PLTE, then IDAT chunks filled by `writeData`, then IEND.
-template <typename WriteData>
-Bytes assemble(const Image& image, const PngLayout& layout, std::size_t zlibBytes,
-               WriteData writeData) {
-  Bytes out;
-  out.reserve(fileBytes(image, zlibBytes));
-  out.insert(out.end(), kSignature.begin(), kSignature.end());
-  ChunkWriter chunks(out);
-  chunks.begin("IHDR");
-  std::array<std::uint8_t, 13> header{};
-  putBigEndian(layout.width, header.data());
-  putBigEndian(layout.height, header.data() + 4);
-  header[8] = 8;  // bits per sample; compression, filter method and interlace stay 0
-  header[9] = layout.colourType;
-  chunks.append(header);
-  chunks.end();
-  if (image.hasPalette()) {
-    chunks.begin("PLTE");
-    for (const Colour& c : image.palette()) chunks.append(std::array{c.red, c.green, c.blue});
-    chunks.end();
-  }
-  IdatWriter idat(chunks);
-  writeData(idat);
-  idat.close();
-  chunks.begin("IEND");
-  chunks.end();
-  return out;
+  return libdeflateZlib(sample).size * 101 >= runsSize(sample) * 100;
 }
 
 }  // namespace
@@ -450,24 +306,22 @@ Bytes assemble(const Image& image, const PngLayout& layout, std::size_t zlibByte
 std::vector<std::uint8_t> writePng(const Image& image, const PngRowsDone& rowsDone) {
   if (!image.isValid()) throw CodecError("PNG: empty picture");
   const PngLayout layout = layoutOf(image);
+  const PngHeader header{layout.width, layout.height, layout.colourType};
   Progress progress(rowsDone, layout.height);
-  Bytes out;
+  Bytes file;
   if (runsSuit(image, layout)) {
     const ZlibPieces pieces = deflateRuns(image, layout, progress);
-    std::size_t zlibBytes = pieces.header.size() + pieces.checksum.size();
-    for (const Part& part : pieces.parts) zlibBytes += part.deflated.size;
-    out = assemble(image, layout, zlibBytes, [&](IdatWriter& idat) {
-      idat.append(pieces.header);
-      for (const Part& part : pieces.parts) idat.append(part.deflated.view());
-      idat.append(pieces.checksum);
-    });
+    std::vector<std::span<const std::uint8_t>> stream = {pieces.header};
+    for (const Part& part : pieces.parts) stream.push_back(part.deflated.view());
+    stream.push_back(pieces.checksum);
+    file = pngFile(header, image.palette(), stream);
   } else {
     const Deflated deflated = deflateWhole(image, layout, progress);
-    out = assemble(image, layout, deflated.size,
-                   [&](IdatWriter& idat) { idat.append(deflated.view()); });
+    const std::span<const std::uint8_t> stream[] = {deflated.view()};
+    file = pngFile(header, image.palette(), stream);
   }
   progress.report();
-  return out;
+  return file;
 }
 
 }  // namespace velmoor::image::codecs
