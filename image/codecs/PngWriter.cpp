@@ -201,9 +201,8 @@ void filterBands(const Image& image, const PngLayout& layout, const Part& part,
   }
 }
 
-void deflateRunsOfPart(const Image& image, const PngLayout& layout, Part& part, bool last,
-                       Progress& progress, bool reports) {
-  RunDeflater deflater(layout.filteredRowBytes() * part.rows);
+void deflateRunsOfPart(const Image& image, const PngLayout& layout, Part& part,
+                       RunDeflater& deflater, bool last, Progress& progress, bool reports) {
   Bytes band(layout.filteredRowBytes() * std::min(bandRows(layout), part.rows));
   filterBands(image, layout, part, band, progress, reports, [&](std::span<std::uint8_t> bytes) {
     part.adler = libdeflate_adler32(part.adler, bytes.data(), bytes.size());
@@ -224,8 +223,15 @@ ZlibPieces deflateRuns(const Image& image, const PngLayout& layout, Progress& pr
   pieces.header = {0x78, 0x01};  // deflate with a 32 KiB window, "fastest" level flag
   pieces.parts = partsOf(layout);
   const std::size_t count = pieces.parts.size();
+  // The output buffers are made here, on the calling thread: memory a thread frees goes back to
+  // that thread's own malloc arena, where later work on the calling thread (such as reading the
+  // file back) cannot use it.
+  std::vector<RunDeflater> deflaters;
+  for (const Part& part : pieces.parts)
+    deflaters.emplace_back(layout.filteredRowBytes() * part.rows);
   runParts(pieces.parts, [&](Part& part, bool calling) {
-    deflateRunsOfPart(image, layout, part, &part == &pieces.parts[count - 1], progress, calling);
+    const auto index = static_cast<std::size_t>(&part - pieces.parts.data());
+    deflateRunsOfPart(image, layout, part, deflaters[index], index == count - 1, progress, calling);
   });
   std::uint32_t adler = pieces.parts[0].adler;
   for (std::size_t i = 1; i < count; ++i) {
