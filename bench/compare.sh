@@ -159,15 +159,17 @@ awk -F'\t' -v timeout="$STEGHIDE_TIMEOUT" '
 awk -F'\t' 'NR > 1 && $3 == 1024 { print $2 / 1e6, $4, $6, $8, $9 }' results.tsv > small.dat
 awk -F'\t' 'NR > 1 { last[$1] = $0 } END { for (k in last) print last[k] }' results.tsv |
   awk -F'\t' '{ print $2 / 1e6, $4, $6, $3 }' | sort -n > largest.dat
-gnuplot <<GNUPLOT
-set terminal svg size 900,560 dynamic font "sans,12"
-set output "$PLOT"
-set title "Time against carrier size (24-bit BMP carriers; best of $REPEAT, steghide once)"
-set xlabel "carrier size (megapixels)"
-set ylabel "wall time (ms, log scale)"
+# plot_settings OUTPUT TITLE YLABEL: what both plots tell gnuplot first.
+plot_settings() {
+  printf 'set terminal svg size 900,560 dynamic font "sans,12"\nset output "%s"\n' "$1"
+  printf 'set title "%s"\nset xlabel "carrier size (megapixels)"\nset ylabel "%s"\n' "$2" "$3"
+  printf 'set key top left\nset grid\n'
+}
+{
+  plot_settings "$PLOT" "Time against carrier size (24-bit BMP carriers; best of $REPEAT, steghide once)" \
+    "wall time (ms, log scale)"
+  cat <<GNUPLOT
 set logscale y
-set key top left
-set grid
 plot "small.dat" using 1:2 with linespoints title "velmoor hide, 1 KB", \
      "largest.dat" using 1:2 with linespoints title "velmoor hide, largest payload", \
      "small.dat" using 1:4 with linespoints title "our load + save", \
@@ -175,6 +177,7 @@ plot "small.dat" using 1:2 with linespoints title "velmoor hide, 1 KB", \
      "small.dat" using 1:3 with linespoints title "steghide embed, 1 KB", \
      "largest.dat" using 1:3 with linespoints title "steghide embed, largest payload (missing: did not complete)"
 GNUPLOT
+} | gnuplot
 echo "plot: $PLOT" >&2
 
 # --- PNG to PNG ----------------------------------------------------------------------------
@@ -236,20 +239,18 @@ awk -F'\t' '
   }' png-results.tsv | tee png-table.md
 
 awk -F'\t' 'NR > 1 { print $2 / 1e6, $4, $5, $6, $7, $8 }' png-results.tsv > png.dat
-gnuplot <<GNUPLOT
-set terminal svg size 900,560 dynamic font "sans,12"
-set output "$PNG_PLOT"
-set title "PNG to PNG: time against carrier size (photograph-like carriers; best of $REPEAT)"
-set xlabel "carrier size (megapixels)"
-set ylabel "wall time (ms)"
-set key top left
-set grid
+{
+  plot_settings "$PNG_PLOT" \
+    "PNG to PNG: time against carrier size (photograph-like carriers; best of $REPEAT)" \
+    "wall time (ms)"
+  cat <<GNUPLOT
 plot "png.dat" using 1:2 with linespoints title "velmoor hide (1 MB or 90 % of capacity)", \
      "png.dat" using 1:3 with linespoints title "ImageMagick convert carrier.png out.png", \
      "png.dat" using 1:4 with linespoints title "our load + save", \
      "png.dat" using 1:5 with linespoints title "velmoor extract", \
      "png.dat" using 1:6 with linespoints title "ImageMagick convert out.png out.ppm"
 GNUPLOT
+} | gnuplot
 echo "PNG plot: $PNG_PLOT" >&2
 
 # --- the core, beside the codecs ------------------------------------------------------------
