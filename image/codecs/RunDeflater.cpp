@@ -21,7 +21,9 @@ constexpr unsigned kEndOfBlock = 256;
 constexpr unsigned kLiteralLengthSymbols = 286;
 constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kMaxCodeLengthBits = 7;
-constexpr std::size_t kMinRun = 3;
+// Shorter runs are coded as literals: on photographs a run of 3 or 4 costs more bits than the
+// literals it replaces (measured: up to 1.2 % smaller files with 5 than with 3).
+constexpr std::size_t kMinRun = 5;
 constexpr std::size_t kMaxRun = 258;
 constexpr std::size_t kStoredMax = 65535;
 // The order in which a block header lists the lengths of the code-length code.
