@@ -272,24 +272,25 @@ Deflated deflateWhole(const Image& image, const PngLayout& layout, Progress& pro
 // ---------------------------------------------------------------------------------------------
 
 // Rows spread over the picture, filtered as they will be: what the choice of compressor sees.
+// Small pictures are taken whole; others as 8 bands of about 64 KiB each.
 Bytes sampleRows(const Image& image, const PngLayout& layout) {
   constexpr std::size_t kWholeBelow = std::size_t{1} << 20;
   constexpr std::uint32_t kBands = 8;
   constexpr std::size_t kBandSample = std::size_t{64} << 10;
-  if (layout.filteredBytes() <= kWholeBelow || layout.height < 2 * kBands) {
-    Bytes all(layout.filteredBytes());
-    RowFilterer(image, layout, 0).filterRows(layout.height, all.data());
-    return all;
-  }
-  const auto rowsPerBand = static_cast<std::uint32_t>(
-      std::clamp<std::size_t>(kBandSample / layout.filteredRowBytes(), 2, layout.height / kBands));
-  Bytes sample(std::size_t{kBands} * rowsPerBand * layout.filteredRowBytes());
-  for (std::uint32_t band = 0; band < kBands; ++band) {
-    const auto first = static_cast<std::uint32_t>(std::uint64_t{layout.height - rowsPerBand} *
-                                                  band / (kBands - 1));
+  const std::size_t stride = layout.filteredRowBytes();
+  const bool whole = layout.filteredBytes() <= kWholeBelow;
+  const std::uint32_t bands = whole ? 1 : std::min(kBands, layout.height);
+  const auto rowsPerBand = whole ? layout.height
+                                 : static_cast<std::uint32_t>(std::clamp<std::size_t>(
+                                       kBandSample / stride, 1, layout.height / bands));
+  Bytes sample(std::size_t{bands} * rowsPerBand * stride);
+  for (std::uint32_t band = 0; band < bands; ++band) {
+    const auto first = bands == 1
+                           ? 0
+                           : static_cast<std::uint32_t>(std::uint64_t{layout.height - rowsPerBand} *
+                                                        band / (bands - 1));
     RowFilterer(image, layout, first)
-        .filterRows(rowsPerBand,
-                    sample.data() + std::size_t{band} * rowsPerBand * layout.filteredRowBytes());
+        .filterRows(rowsPerBand, sample.data() + std::size_t{band} * rowsPerBand * stride);
   }
   return sample;
 }

@@ -116,19 +116,26 @@ const std::vector<Case>& cases() {
       {"palette_3_9x5", palettePicture(9, 5, 3, 4)},
       {"palette_256_333x257", palettePicture(333, 257, 256, 8)},
       {"grey_701x1600", greyPicture(701, 1600)},
+      {"grey_with_alpha_31x17", withAlpha(greyPicture(31, 17))},
   };
   return all;
 }
 
-// The pixels every decoder must give: RGBA, top row first, alpha 255 where the picture has none.
+// Alpha as saved: palette pictures are saved without it, as they always were (a grey picture
+// with alpha is read as a grey palette with alpha).
+std::vector<std::uint8_t> savedAlpha(const Image& picture) {
+  return picture.hasPalette() ? std::vector<std::uint8_t>() : picture.alpha();
+}
+
+// The pixels every decoder must give: RGBA, top row first, alpha 255 where none is saved.
 Bytes expectedRgba(const Image& picture) {
+  const std::vector<std::uint8_t> alpha = savedAlpha(picture);
   Bytes rgba;
   for (std::uint32_t top = 0; top < picture.height(); ++top) {
     const std::uint32_t y = picture.height() - 1 - top;
     for (std::uint32_t x = 0; x < picture.width(); ++x) {
       const Colour c = picture.pixel(x, y);
-      const std::uint8_t a =
-          picture.alpha().empty() ? 255 : picture.alpha()[std::size_t{y} * picture.width() + x];
+      const std::uint8_t a = alpha.empty() ? 255 : alpha[std::size_t{y} * picture.width() + x];
       rgba.insert(rgba.end(), {c.red, c.green, c.blue, a});
     }
   }
@@ -187,7 +194,7 @@ void expectWellFormed(const Image& picture, const Bytes& file, std::set<int>& fi
   const Bytes& header = chunks.front().data;
   EXPECT_EQ(bigEndian(&header[0]), picture.width());
   EXPECT_EQ(bigEndian(&header[4]), picture.height());
-  const std::uint8_t colourType = picture.hasPalette() ? 3 : picture.alpha().empty() ? 2 : 6;
+  const std::uint8_t colourType = picture.hasPalette() ? 3 : savedAlpha(picture).empty() ? 2 : 6;
   EXPECT_EQ(header[8], 8);  // bit depth
   EXPECT_EQ(header[9], colourType);
   EXPECT_EQ(header[10] | header[11] | header[12], 0);  // compression, filter method, interlace
@@ -231,7 +238,7 @@ TEST_P(SavedPng, DecodesAlikeEverywhereAndIsWellFormed) {
 
   const Image back = codecs::png().decode(file);
   EXPECT_EQ(testing::compareColours(back, picture), "");
-  EXPECT_EQ(back.alpha(), picture.alpha());
+  EXPECT_EQ(back.alpha(), savedAlpha(picture));
   EXPECT_EQ(back.hasPalette(), picture.hasPalette());
   EXPECT_EQ(back.palette(), picture.palette());
   EXPECT_EQ(back.isGrayScale(), picture.isGrayScale());
