@@ -248,7 +248,8 @@ plot "png.dat" using 1:2 with linespoints title "velmoor hide (1 MB or 90 % of c
      "png.dat" using 1:3 with linespoints title "ImageMagick convert carrier.png out.png", \
      "png.dat" using 1:4 with linespoints title "our load + save", \
      "png.dat" using 1:5 with linespoints title "velmoor extract", \
-     "png.dat" using 1:6 with linespoints title "ImageMagick convert out.png out.ppm"
+     "png.dat" using 1:6 with linespoints title "ImageMagick convert out.png out.ppm", \
+     "png.dat" using 1:(\$3 * 0.4) with lines dashtype 2 title "target for the hide: 0.4 × convert"
 GNUPLOT
 } | gnuplot
 echo "PNG plot: $PNG_PLOT" >&2
