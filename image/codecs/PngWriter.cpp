@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "image/Codec.h"
@@ -40,7 +41,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kRgb = 2, kPalette = 3, kRgba = 6;
 constexpr int kLibdeflateLevel = 6;
-// Below this much filtered data a second thread costs more than it saves.
+// Smaller pictures are written on one thread: a few milliseconds of work, not worth a second.
 constexpr std::size_t kSplitBytes = std::size_t{1} << 20;
 // Filtered rows deflated as one block, and the unit of progress reports.
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
@@ -157,11 +158,13 @@ std::vector<Part> partsOf(const PngLayout& layout) {
 }
 
 // Runs `work(part, onCallingThread)` for every part: the first on this thread, the others on
-// threads of their own. Rethrows what a thread threw once all are done.
+// threads of their own (or after it, where no thread can be started). Rethrows what a part threw
+// once all are done.
 template <typename Work>
 void runParts(std::vector<Part>& parts, Work work) {
   std::vector<std::exception_ptr> errors(parts.size());
   std::vector<std::thread> threads;
+  std::vector<std::size_t> withoutThread;
   const auto guarded = [&](std::size_t i) {
     try {
       work(parts[i], i == 0);
@@ -169,8 +172,15 @@ void runParts(std::vector<Part>& parts, Work work) {
       errors[i] = std::current_exception();
     }
   };
-  for (std::size_t i = 1; i < parts.size(); ++i) threads.emplace_back(guarded, i);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    try {
+      threads.emplace_back(guarded, i);
+    } catch (const std::system_error&) {
+      withoutThread.push_back(i);
+    }
+  }
   guarded(0);
+  for (std::size_t i : withoutThread) guarded(i);
   for (std::thread& thread : threads) thread.join();
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
