@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth xdg-utils
   python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
   help2man man-db bash-completion desktop-file-utils appstream dpkg-dev file
+  pngcheck  # the structure of the PNG files we write
 )
 
 # Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.

@@ -1,4 +1,4 @@
-// PNG pictures through libpng, read from and written to memory.
+// PNG pictures read from memory through libpng; written by PngWriter.
 //
 // libpng reports errors by longjmp, so every libpng call sits in a small function that holds
 // only trivially destructible locals and returns false on failure; buffers are allocated by the
@@ -9,10 +9,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/PngWriter.h"
 
 namespace velmoor::image::codecs {
 namespace {
@@ -22,10 +22,9 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '
 struct PngIo {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  const std::uint8_t* data = nullptr;  // reading
+  const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   std::size_t position = 0;
-  std::vector<std::uint8_t>* out = nullptr;  // writing
   char message[160] = {};
 };
 
@@ -43,19 +42,6 @@ void readBytes(png_structp png, png_bytep into, png_size_t count) {
   std::memcpy(into, io->data + io->position, count);
   io->position += count;
 }
-
-void writeBytes(png_structp png, png_bytep from, png_size_t count) {
-  auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-  bool failed = false;
-  try {
-    io->out->insert(io->out->end(), from, from + count);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  if (failed) png_error(png, "out of memory");
-}
-
-void flushBytes(png_structp) {}
 
 // What the header says, after the transformations that bring every variant to 8-bit samples.
 struct Layout {
@@ -215,84 +201,6 @@ class PngReader {
   PngIo io_;
 };
 
-struct WriteLayout {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int colourType = 0;
-  png_colorp palette = nullptr;
-  int paletteCount = 0;
-};
-
-bool writeAll(PngIo& io, const WriteLayout& layout, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(io.png))) return false;
-  png_set_write_fn(io.png, &io, writeBytes, flushBytes);
-  png_set_IHDR(io.png, io.info, layout.width, layout.height, 8, layout.colourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (layout.palette) png_set_PLTE(io.png, io.info, layout.palette, layout.paletteCount);
-  png_write_info(io.png, io.info);
-  png_write_image(io.png, rows);
-  png_write_end(io.png, nullptr);
-  return true;
-}
-
-class PngWriter {
- public:
-  PngWriter() {
-    io_.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io_, onError, onWarning);
-    if (io_.png) io_.info = png_create_info_struct(io_.png);
-    if (!io_.png || !io_.info) {
-      png_destroy_write_struct(&io_.png, &io_.info);
-      throw CodecError("cannot start the PNG encoder");
-    }
-  }
-  ~PngWriter() { png_destroy_write_struct(&io_.png, &io_.info); }
-  PngWriter(const PngWriter&) = delete;
-  PngWriter& operator=(const PngWriter&) = delete;
-
-  // Palette pictures stay palette PNGs; 24-bit ones become RGB, or RGBA when alpha is present.
-  std::vector<std::uint8_t> write(const Image& image) {
-    if (!image.isValid()) throw CodecError("PNG: empty picture");
-    WriteLayout layout{image.width(), image.height(), PNG_COLOR_TYPE_RGB, nullptr, 0};
-    std::vector<png_color> palette;
-    const bool withAlpha = !image.hasPalette() && !image.alpha().empty();
-    if (image.hasPalette()) {
-      for (const Colour& c : image.palette()) palette.push_back({c.red, c.green, c.blue});
-      layout.colourType = PNG_COLOR_TYPE_PALETTE;
-      layout.palette = palette.data();
-      layout.paletteCount = static_cast<int>(palette.size());
-    } else if (withAlpha) {
-      layout.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    }
-    const std::size_t perPixel = image.hasPalette() ? 1 : withAlpha ? 4 : 3;
-    const std::size_t rowBytes = perPixel * image.width();
-    std::vector<std::uint8_t> pixels(rowBytes * image.height());
-    std::vector<png_bytep> rows(image.height());
-    for (std::uint32_t top = 0; top < image.height(); ++top) {
-      const std::uint32_t y = image.height() - 1 - top;
-      std::uint8_t* to = pixels.data() + top * rowBytes;
-      rows[top] = to;
-      const auto from = image.row(y);
-      if (!withAlpha) {
-        std::copy(from.begin(), from.end(), to);
-        continue;
-      }
-      const std::uint8_t* alpha = image.alpha().data() + std::size_t{y} * image.width();
-      for (std::uint32_t x = 0; x < image.width(); ++x) {
-        std::copy_n(from.data() + x * 3, 3, to + x * 4);
-        to[x * 4 + 3] = alpha[x];
-      }
-    }
-    std::vector<std::uint8_t> out;
-    io_.out = &out;
-    if (!writeAll(io_, layout, rows.data()))
-      throw CodecError(std::string("PNG: ") + (io_.message[0] ? io_.message : "cannot write"));
-    return out;
-  }
-
- private:
-  PngIo io_;
-};
-
 std::uint32_t bigEndian32(std::span<const std::uint8_t> b) {
   return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
 }
@@ -320,10 +228,7 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
   return reader.read();
 }
 
-std::vector<std::uint8_t> encodePng(const Image& image) {
-  PngWriter writer;
-  return writer.write(image);
-}
+std::vector<std::uint8_t> encodePng(const Image& image) { return writePng(image); }
 
 constexpr std::string_view kExtensions[] = {"png"};
 
