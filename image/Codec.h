@@ -46,5 +46,9 @@ struct Codec {
 
 // Checks a decoded size against kMaxPixels and zero; throws CodecError when it is not acceptable.
 void checkDimensions(std::uint64_t width, std::uint64_t height);
+// Refuses, before any raster is allocated, a file of `fileBytes` that cannot hold the `neededBytes`
+// its declared width x height would take at the least: a short file never costs a large raster.
+void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededBytes,
+                      std::uint64_t fileBytes);
 
 }  // namespace velmoor::image

@@ -40,6 +40,13 @@ void checkDimensions(std::uint64_t width, std::uint64_t height) {
     throw CodecError("picture too large (more than 128 Mi pixels)");
 }
 
+void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededBytes,
+                      std::uint64_t fileBytes) {
+  if (fileBytes < neededBytes)
+    throw CodecError("file declares " + std::to_string(width) + "x" + std::to_string(height) +
+                     " pixels but holds " + std::to_string(fileBytes) + " bytes");
+}
+
 LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code,
                        const ProgressCallback& progress) {
   if (code != FormatCode::Unknown) {
@@ -81,7 +88,8 @@ LoadResult loadImage(const std::filesystem::path& path, FormatCode code,
   std::string error;
   const auto head = files::readFileHead(path, kHeadBytes, error);
   if (!head) return {std::nullopt, error};
-  if (head->size() < kHeadBytes) return decodeImage(*head, code, progress);  // the whole file already
+  if (head->size() < kHeadBytes)
+    return decodeImage(*head, code, progress);  // the whole file already
   if (auto refused = refusalFromHead(*head, code)) return std::move(*refused);
   const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
   if (!bytes) return {std::nullopt, error};

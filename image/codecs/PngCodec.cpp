@@ -220,9 +220,8 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
     // Every row inflates to a filter byte and at least one bit a pixel, and deflate expands at
     // most about 1032:1: a file too short to hold that is refused before any raster exists.
     constexpr std::uint64_t kDeflateMostExpansion = 1032;
-    if ((bytes.size() + 64) * kDeflateMostExpansion < height * (1 + (width + 7) / 8))
-      throw CodecError("file declares " + std::to_string(width) + "x" + std::to_string(height) +
-                       " pixels but holds " + std::to_string(bytes.size()) + " bytes");
+    const std::uint64_t leastCompressed = height * (1 + (width + 7) / 8) / kDeflateMostExpansion;
+    checkDataCanFill(width, height, leastCompressed > 64 ? leastCompressed - 64 : 0, bytes.size());
   }
   PngReader reader(bytes);
   return reader.read();

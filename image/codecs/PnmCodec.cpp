@@ -6,6 +6,7 @@
 // - bitmaps (P1, P4, PAM BLACKANDWHITE) load as the palette {black, white}, file bit 1 = black;
 // - grey maps load as the 256-entry identity grey palette; PAM alpha goes to Image::alpha;
 // - only the first picture of a multi-picture file is read.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@
 namespace velmoor::image::codecs {
 namespace {
 
-bool isSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Token reader for the text parts: header fields and plain-format samples, '#' comments skipped.
 class TextReader {
@@ -67,7 +70,8 @@ class TextReader {
 
   std::string line() {
     std::string s;
-    while (pos_ < bytes_.size() && bytes_[pos_] != '\n') s.push_back(static_cast<char>(bytes_[pos_++]));
+    while (pos_ < bytes_.size() && bytes_[pos_] != '\n')
+      s.push_back(static_cast<char>(bytes_[pos_++]));
     if (pos_ < bytes_.size()) ++pos_;
     return s;
   }
@@ -79,8 +83,8 @@ class TextReader {
 
 struct Layout {
   std::uint32_t width = 0, height = 0, maxval = 1, depth = 1;
-  bool bitmap = false;      // 1-bit: P1, P4, PAM BLACKANDWHITE
-  bool plain = false;       // text samples
+  bool bitmap = false;  // 1-bit: P1, P4, PAM BLACKANDWHITE
+  bool plain = false;   // text samples
   std::size_t dataStart = 0;
 };
 
@@ -112,12 +116,18 @@ Layout readPamHeader(TextReader& text) {
         throw CodecError("bad number in PAM header");
       }
     };
-    if (key == "WIDTH") l.width = number(), haveW = true;
-    else if (key == "HEIGHT") l.height = number(), haveH = true;
-    else if (key == "DEPTH") l.depth = number(), haveD = true;
-    else if (key == "MAXVAL") l.maxval = number(), haveM = true;
-    else if (key == "TUPLTYPE") tupleType = value;
-    else throw CodecError("bad PAM header");
+    if (key == "WIDTH")
+      l.width = number(), haveW = true;
+    else if (key == "HEIGHT")
+      l.height = number(), haveH = true;
+    else if (key == "DEPTH")
+      l.depth = number(), haveD = true;
+    else if (key == "MAXVAL")
+      l.maxval = number(), haveM = true;
+    else if (key == "TUPLTYPE")
+      tupleType = value;
+    else
+      throw CodecError("bad PAM header");
   }
   if (!haveW || !haveH || !haveD || !haveM) throw CodecError("incomplete PAM header");
   if (l.depth < 1 || l.depth > 4) throw CodecError("unsupported PAM depth");
@@ -146,6 +156,14 @@ Layout readHeader(std::span<const std::uint8_t> bytes) {
   }
   if (l.maxval == 0 || l.maxval > 65535) throw CodecError("bad PNM maxval");
   checkDimensions(l.width, l.height);
+  // The least the samples take: a character each in plain files (digits may run together in
+  // P1), a bit each in P4, one or two bytes each otherwise.
+  const std::uint64_t pixels = std::uint64_t{l.width} * l.height;
+  const std::uint64_t needed = l.plain ? pixels * l.depth
+                               : l.bitmap && kind != '7'
+                                   ? (std::uint64_t{l.width} + 7) / 8 * l.height
+                                   : pixels * l.depth * (l.maxval > 255 ? 2 : 1);
+  checkDataCanFill(l.width, l.height, needed, bytes.size() - std::min(bytes.size(), l.dataStart));
   return l;
 }
 
@@ -154,9 +172,9 @@ Image decodePnm(std::span<const std::uint8_t> bytes) {
   const std::uint32_t width = l.width, height = l.height;
   const bool grey = l.depth <= 2;
   const bool hasAlpha = l.depth == 2 || l.depth == 4;
-  Image image = l.bitmap  ? Image::paletted(width, height, {{0, 0, 0}, {255, 255, 255}}, 1)
-                : grey    ? Image::paletted(width, height, greyRamp(), 8)
-                          : Image::truecolour(width, height);
+  Image image = l.bitmap ? Image::paletted(width, height, {{0, 0, 0}, {255, 255, 255}}, 1)
+                : grey   ? Image::paletted(width, height, greyRamp(), 8)
+                         : Image::truecolour(width, height);
   std::vector<std::uint8_t> alpha(hasAlpha ? std::size_t{width} * height : 0);
 
   if (l.bitmap && bytes[1] != '7') {
@@ -165,7 +183,8 @@ Image decodePnm(std::span<const std::uint8_t> bytes) {
       TextReader text(bytes, l.dataStart);
       for (std::uint32_t r = 0; r < height; ++r) {
         auto row = image.row(height - 1 - r);
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(1 - text.bit());
+        for (std::uint32_t x = 0; x < width; ++x)
+          row[x] = static_cast<std::uint8_t>(1 - text.bit());
       }
     } else {
       const std::size_t stride = (std::size_t{width} + 7) / 8;
@@ -184,8 +203,7 @@ Image decodePnm(std::span<const std::uint8_t> bytes) {
   const std::size_t sampleBytes = l.maxval > 255 ? 2 : 1;
   TextReader text(bytes, l.dataStart);
   ByteReader in(bytes, l.dataStart);
-  if (!l.plain &&
-      std::uint64_t{width} * height * l.depth * sampleBytes > in.remaining())
+  if (!l.plain && std::uint64_t{width} * height * l.depth * sampleBytes > in.remaining())
     throw CodecError("truncated file");
   auto raw = [&]() -> std::uint32_t {
     if (l.plain) return text.number();

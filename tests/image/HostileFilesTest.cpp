@@ -262,6 +262,11 @@ TEST(SmallFiles, ThatDeclareHugeRastersAreRefusedBeforeAllocating) {
   png.resize(100);
   EXPECT_EQ(decodeImage(png, FormatCode::Png).error,
             "file declares 134212225x1 pixels but holds 100 bytes");
+
+  const std::string header = "P6\n11585 11585\n255\n";
+  const std::vector<std::uint8_t> pnm(header.begin(), header.end());
+  EXPECT_EQ(decodeImage(pnm, FormatCode::Pnm).error,
+            "file declares 11585x11585 pixels but holds 0 bytes");
 }
 
 }  // namespace
