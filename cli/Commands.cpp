@@ -249,16 +249,20 @@ bool reportHiddenFile(const image::Image& picture, const CommandOptions& options
   return true;
 }
 
+// The picture `info` and `analyse` describe, or nothing after saying why it cannot be read.
+std::optional<image::Image> loadPicture(const std::string& path) {
+  image::LoadResult loaded =
+      image::loadImage(path, image::formatOfOwnExtension(image::extensionOf(path)));
+  if (!loaded.image) std::cerr << path << ": cannot be read: " << loaded.error << '\n';
+  return std::move(loaded.image);
+}
+
 }  // namespace
 
 int info(const CommandOptions& options) {
-  const image::LoadResult loaded = image::loadImage(
-      options.picture, image::formatOfOwnExtension(image::extensionOf(options.picture)));
-  if (!loaded.image) {
-    std::cerr << options.picture << ": cannot be read: " << loaded.error << '\n';
-    return kFailure;
-  }
-  image::Image picture = *loaded.image;
+  std::optional<image::Image> loaded = loadPicture(options.picture);
+  if (!loaded) return kFailure;
+  image::Image& picture = *loaded;
   json report = pictureFacts(picture);
   if (!options.json && !options.quiet) {
     std::cout << "format:         " << report["format"].get<std::string>() << '\n'
@@ -288,13 +292,9 @@ int info(const CommandOptions& options) {
 }
 
 int analyse(const CommandOptions& options) {
-  const image::LoadResult loaded = image::loadImage(
-      options.picture, image::formatOfOwnExtension(image::extensionOf(options.picture)));
-  if (!loaded.image) {
-    std::cerr << options.picture << ": cannot be read: " << loaded.error << '\n';
-    return kFailure;
-  }
-  image::Image picture = *loaded.image;
+  std::optional<image::Image> loaded = loadPicture(options.picture);
+  if (!loaded) return kFailure;
+  image::Image& picture = *loaded;
   if (!picture.isGrayScale()) picture.promoteToTruecolour();
 
   std::optional<std::uint64_t> payload = options.payload;
