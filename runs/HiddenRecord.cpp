@@ -23,9 +23,12 @@ void readHeadGroup(const image::Image& picture, keying::KeyMaterial& key, carrie
 }  // namespace
 
 bool isSafeExtension(std::string_view extension) {
-  for (const char c : extension) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(extension[i]);
+    if (byte == '/' || byte == '\\' || byte < 0x20 || byte == 0x7F) return false;
+    // A C1 control written in UTF-8 (U+0080..U+009F), which terminals obey.
+    const auto next = i + 1 < extension.size() ? static_cast<unsigned char>(extension[i + 1]) : 0;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return false;
   }
   return true;
 }

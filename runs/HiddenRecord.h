@@ -41,7 +41,8 @@ std::variant<HiddenRecord, HiddenRecordProblem> lookForHiddenFile(const image::I
                                                                   const image::Image& keyPicture,
                                                                   keying::KeyMaterial& key);
 
-// True when a deciphered extension can be appended to a path: no separator, no control byte.
+// True when a deciphered extension can be appended to a path: no separator, no control (C0, DEL,
+// or C1 written in UTF-8).
 bool isSafeExtension(std::string_view extension);
 
 }  // namespace velmoor::runs

@@ -125,7 +125,7 @@ TEST_F(RunsTest, HidingStoresOnlyExtensionsThatExtractionAccepts) {
   const auto carrier = picture("c.png", randomPicture(120, 60));
   const auto key = keyPicture();
   const auto output = folder / "s.png";
-  for (const std::string name : {"x.a\\b", "x.a\tb", "x.\x7f"}) {
+  for (const std::string name : {"x.a\\b", "x.a\tb", "x.\x7f", "x.\xc2\x9b"}) {
     const Recorded seen = hide(carrier, key, file(name, randomBytes(5)), output);
     ASSERT_FALSE(seen.messages.empty());
     EXPECT_EQ(seen.messages.back().text, text::kMessageExtensionUnsafe) << name;
