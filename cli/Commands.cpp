@@ -133,7 +133,8 @@ int hide(const CommandOptions& options) {
   keying::KeyMaterial key;
   runs::HideSession session(view, key);
   const int code = exitCode(
-      inOrder([&] { return session.loadOriginalImage(); },
+      inOrder([&] { return runs::checkPictureOutput(view, options.output); },
+              [&] { return session.loadOriginalImage(); },
               [&] {
                 if (!options.quiet && !options.json)
                   printPredictedReading(*session.carrierImage(), messageLength(messagePath));
@@ -169,14 +170,13 @@ int extract(const CommandOptions& options) {
   keying::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
-  int code = exitCode(inOrder([&] {
-                                return toStandardOutput
-                                           ? runs::Outcome::Done
-                                           : runs::checkExtractedOutput(view, options.output);
-                              },
-                              [&] { return session.loadStegImage(); },
-                              [&] { return session.loadKeyImage(); },
-                              [&] { return session.extractMessageFile(); }));
+  int code = exitCode(inOrder(
+      [&] {
+        return toStandardOutput ? runs::Outcome::Done
+                                : runs::checkExtractedOutput(view, options.output);
+      },
+      [&] { return session.loadStegImage(); }, [&] { return session.loadKeyImage(); },
+      [&] { return session.extractMessageFile(); }));
   if (code == kSuccess && session.sealVerdict() == carrier::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
   if (options.json && !toStandardOutput) {

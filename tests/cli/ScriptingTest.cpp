@@ -107,6 +107,14 @@ TEST_F(Scripting, OutputTypesInAnyCaseAndByTheirUsualNames) {
     EXPECT_EQ(velmoor(extractCommand(c.output, at("x")) + " -f").exitCode, 0) << c.output;
   }
   EXPECT_NE(velmoor(hideCommand(at("secret.txt"), "g.jpg")).exitCode, 0);
+  // An output that cannot be written is refused before any work, with its reason.
+  for (const std::string output : {"missing/h.png", "h.xyz"}) {
+    const CommandRun run = velmoor(hideCommand(at("secret.txt"), output));
+    EXPECT_EQ(run.exitCode, 1) << output;
+    EXPECT_EQ(
+        run.output.rfind(" CANNOT Write The Image  \n" + (folder / output).string() + ": ", 0), 0u)
+        << run.output;
+  }
   EXPECT_EQ(velmoor(hideCommand(at("secret.txt"), "h.png") + " --format jpeg").exitCode, 2);
 }
 
