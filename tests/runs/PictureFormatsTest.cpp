@@ -1,7 +1,8 @@
-// The file choices' tables and filter texts are literal, as specified; the registry of formats
-// must agree with them: every extension they name is a format's own extension with that format's
-// code, every format the program writes can be chosen for saving, and the image layer's look-up by
-// own extension (which the command line uses) chooses what the file choices choose.
+// The file choices' tables and filter texts are literal, exactly as the desktop shows them; the
+// registry of formats must agree with them: every extension they name is a format's own extension
+// with that format's code, every format the program writes can be chosen for saving, and the image
+// layer's look-up by own extension (which the command line uses) chooses what the file choices
+// choose.
 #include <gtest/gtest.h>
 
 #include <cctype>
