@@ -48,20 +48,6 @@ std::string_view sealName(carrier::SealVerdict verdict) {
   return "absent";
 }
 
-std::string_view problemText(runs::HiddenRecordProblem problem) {
-  switch (problem) {
-    case runs::HiddenRecordProblem::NoRecordForThisKey:
-      return runs::text::kNoMessageOrWrongKey;
-    case runs::HiddenRecordProblem::UnsafeExtension:
-      return runs::text::kUnsafeExtension;
-    case runs::HiddenRecordProblem::LengthDoesNotFit:
-      return runs::text::kLengthDoesNotFit;
-    case runs::HiddenRecordProblem::NoMemory:
-      return runs::text::kMemoryError;
-  }
-  return {};
-}
-
 json pictureFacts(const image::Image& picture) {
   const std::int32_t capacity = picture.width() < carrier::kMinimumCarrierWidth
                                     ? 0
@@ -235,7 +221,7 @@ bool reportHiddenFile(const image::Image& picture, const CommandOptions& options
     hidden["stored_extension"] = record->extension;
     hidden["seal"] = sealName(record->seal);
   } else {
-    hidden["reason"] = problemText(std::get<runs::HiddenRecordProblem>(found));
+    hidden["reason"] = runs::problemMessage(std::get<runs::HiddenRecordProblem>(found));
   }
   report["hidden_file"] = hidden;
   if (options.json || options.quiet) return record;

@@ -26,7 +26,8 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Cancelled;
   }
   carrier_.reset();
-  image::LoadResult loaded = loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_);
+  image::LoadResult loaded =
+      loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_);
   carrier_ = std::move(loaded.image);
   view_.setStatus(text::kWelcome);
   if (!carrier_) {
@@ -93,20 +94,7 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
     lastRecord_ = RecordFacts{record->extension, record->length};
     return std::move(*record);
   }
-  switch (std::get<HiddenRecordProblem>(read)) {
-    case HiddenRecordProblem::NoRecordForThisKey:
-      notice(text::kNoMessageOrWrongKey);
-      break;
-    case HiddenRecordProblem::UnsafeExtension:
-      notice(text::kUnsafeExtension);
-      break;
-    case HiddenRecordProblem::LengthDoesNotFit:
-      notice(text::kLengthDoesNotFit);
-      break;
-    case HiddenRecordProblem::NoMemory:
-      notice(text::kMemoryError);
-      break;
-  }
+  notice(problemMessage(std::get<HiddenRecordProblem>(read)));
   return std::nullopt;
 }
 

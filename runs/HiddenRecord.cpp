@@ -7,6 +7,7 @@
 #include "carrier/PayloadRecord.h"
 #include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
+#include "runs/Messages.h"
 
 namespace velmoor::runs {
 
@@ -21,6 +22,20 @@ void readHeadGroup(const image::Image& picture, keying::KeyMaterial& key, carrie
 }
 
 }  // namespace
+
+std::string_view problemMessage(HiddenRecordProblem problem) {
+  switch (problem) {
+    case HiddenRecordProblem::NoRecordForThisKey:
+      return text::kNoMessageOrWrongKey;
+    case HiddenRecordProblem::UnsafeExtension:
+      return text::kUnsafeExtension;
+    case HiddenRecordProblem::LengthDoesNotFit:
+      return text::kLengthDoesNotFit;
+    case HiddenRecordProblem::NoMemory:
+      return text::kMemoryError;
+  }
+  return {};
+}
 
 bool isSafeExtension(std::string_view extension) {
   for (std::size_t i = 0; i < extension.size(); ++i) {

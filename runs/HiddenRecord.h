@@ -28,6 +28,9 @@ enum class HiddenRecordProblem {
   NoMemory,            // no buffer for the body
 };
 
+// The message a user sees for each problem.
+std::string_view problemMessage(HiddenRecordProblem problem);
+
 // Reads and deciphers the head, then reads the body and checks the seal. The key material must
 // have just been rebuilt; afterwards its stream stands where the body's deciphering begins.
 std::variant<HiddenRecord, HiddenRecordProblem> readHiddenRecord(const image::Image& picture,

@@ -24,6 +24,16 @@ struct CommandRun {
   std::string errors;  // standard error, when kept apart
 };
 
+// Runs a shell command line; returns its exit status and what it wrote to its standard output.
+inline CommandRun runShell(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
+  return {WEXITSTATUS(::pclose(pipe)), output, {}};
+}
+
 // `arguments` are passed through the shell as they stand. With `errorsApart`, standard error is
 // collected on its own; `input` (when given) is fed to standard input.
 inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false,
@@ -33,20 +43,14 @@ inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false
   std::string command = shell + std::string(VELMOOR_COMMAND) + " " + arguments;
   if (!input.empty()) command += " < '" + input.string() + "'";
   command += errorsApart ? " 2>'" + errorFile.string() + "'" : " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  std::string errors;
+  CommandRun run = runShell(command);
   if (errorsApart) {
     std::ostringstream text;
     text << std::ifstream(errorFile).rdbuf();
-    errors = text.str();
+    run.errors = text.str();
     std::filesystem::remove(errorFile);
   }
-  return {WEXITSTATUS(status), output, errors};
+  return run;
 }
 
 // After `shell` in the same shell, e.g. to set a limit; both streams together.
@@ -57,14 +61,8 @@ inline CommandRun velmoorAfter(const std::string& shell, const std::string& argu
 // As a user at a terminal runs it: `script` gives the command a pseudo-terminal and copies what
 // the terminal shows.
 inline CommandRun velmoorOnATerminal(const std::string& arguments) {
-  const std::string command =
-      "script -qec \"" + std::string(VELMOOR_COMMAND) + " " + arguments + "\" /dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  std::array<char, 4096> buffer;
-  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  return {WEXITSTATUS(::pclose(pipe)), output, {}};
+  return runShell("script -qec \"" + std::string(VELMOOR_COMMAND) + " " + arguments +
+                  "\" /dev/null");
 }
 
 // A folder with a carrier, a key picture and a short message file.
