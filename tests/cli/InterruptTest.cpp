@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -100,13 +101,26 @@ TEST_F(Interrupt, ASignalWhileWritingLeavesNothingBehind) {
   const std::set<std::string> before = entriesOf(folder);
   for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     for (const bool hiding : {true, false}) {
-      const RunningCommand run(hiding ? hideInto("out.png")
-                                      : std::vector<std::string>{"extract", "-i", hidden.string(),
-                                                                 "-k", in("key.png"), "-o",
-                                                                 (folder / "back").string()});
-      ASSERT_TRUE(run.writingInto(folder.path())) << strsignal(number);
-      run.signal(number);
-      const int status = run.wait();
+      const std::vector<std::string> arguments =
+          hiding ? hideInto("out.png")
+                 : std::vector<std::string>{"extract", "-i", hidden.string(), "-k", in("key.png"),
+                                            "-o", (folder / "back").string()};
+      // Deciphering into the output takes milliseconds only, so a busy machine may let a run
+      // finish unseen; such a run is cleared away and started again.
+      std::optional<RunningCommand> caught;
+      for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        RunningCommand run(arguments);
+        if (run.writingInto(folder.path())) {
+          caught.emplace(std::move(run));
+        } else {
+          run.wait();
+          for (const auto& name : entriesOf(folder))
+            if (!before.contains(name)) std::filesystem::remove(folder / name);
+        }
+      }
+      ASSERT_TRUE(caught) << strsignal(number) << (hiding ? " hide" : " extract");
+      caught->signal(number);
+      const int status = caught->wait();
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << strsignal(number);
       EXPECT_EQ(entriesOf(folder), before) << strsignal(number) << (hiding ? " hide" : " extract");
     }
