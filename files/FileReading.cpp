@@ -52,8 +52,9 @@ class RegularFile {
 
   // Up to `limit` bytes from the start. A file that shrinks while it is read gives what is
   // there; one that grows gives no more than `limit`.
-  std::optional<std::vector<std::uint8_t>> read(std::uint64_t limit, std::string& error) const {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size_, limit)));
+  template <class Bytes>
+  std::optional<Bytes> read(std::uint64_t limit, std::string& error) const {
+    Bytes bytes(static_cast<std::size_t>(std::min(size_, limit)));
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = readSome(bytes.data() + done, bytes.size() - done, error);
@@ -96,22 +97,22 @@ class RegularFile {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes, std::string& error) {
+std::optional<UnfilledBytes> readWholeFile(const std::filesystem::path& path,
+                                           std::uint64_t maxBytes, std::string& error) {
   const RegularFile file(path, error);
   if (!file.isOpen()) return std::nullopt;
   if (file.size() > maxBytes) {
     error = "file too large";
     return std::nullopt;
   }
-  return file.read(maxBytes, error);
+  return file.read<UnfilledBytes>(maxBytes, error);
 }
 
 std::optional<std::vector<std::uint8_t>> readFileHead(const std::filesystem::path& path,
                                                       std::uint64_t limit, std::string& error) {
   const RegularFile file(path, error);
   if (!file.isOpen()) return std::nullopt;
-  return file.read(limit, error);
+  return file.read<std::vector<std::uint8_t>>(limit, error);
 }
 
 }  // namespace velmoor::files

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,14 @@ struct Codec {
   // cannot say.
   Image (*decodeReportingRows)(std::span<const std::uint8_t> bytes,
                                const ProgressCallback& progress) = nullptr;
+  // Encodes as `encode` does, telling `progress` of the rows done; null as above.
+  std::vector<std::uint8_t> (*encodeReportingRows)(const Image& image,
+                                                   const ProgressCallback& progress) = nullptr;
+  // Compares a file with a picture a row at a time, never holding the file's whole picture:
+  // nothing when the size and every pixel's colour agree, else how they differ. Throws as
+  // `decode` does. Null where the whole file is decoded and compared instead.
+  std::optional<std::string> (*compare)(std::span<const std::uint8_t> bytes, const Image& expected,
+                                        const ProgressCallback& progress) = nullptr;
 };
 
 // Checks a decoded size against kMaxPixels and zero; throws CodecError when it is not acceptable.

@@ -1,5 +1,6 @@
 #include "image/Image.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <stdexcept>
@@ -7,11 +8,17 @@
 namespace velmoor::image {
 
 Image Image::truecolour(std::uint32_t width, std::uint32_t height) {
+  Image image = truecolourUnfilled(width, height);
+  std::ranges::fill(image.rgb_, 0);
+  return image;
+}
+
+Image Image::truecolourUnfilled(std::uint32_t width, std::uint32_t height) {
   Image image;
   image.width_ = width;
   image.height_ = height;
   image.bitsPerPixel_ = 24;
-  image.rgb_.assign(std::size_t{width} * height * 3, 0);
+  image.rgb_.resize(std::size_t{width} * height * 3);
   return image;
 }
 
@@ -85,7 +92,7 @@ bool Image::isGrayScale() const {
 
 void Image::promoteToTruecolour() {
   if (!hasPalette()) return;
-  std::vector<std::uint8_t> rgb(indices_.size() * 3);
+  files::UnfilledBytes rgb(indices_.size() * 3);
   for (std::size_t at = 0; at < indices_.size(); ++at) {
     const std::uint8_t i = indices_[at];
     const Colour c = i < palette_.size() ? palette_[i] : Colour{};

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "files/UnfilledBytes.h"
 #include "image/Colour.h"
 #include "image/FormatCode.h"
 
@@ -21,6 +22,9 @@ class Image {
 
   // A 24-bit picture, every pixel black.
   static Image truecolour(std::uint32_t width, std::uint32_t height);
+  // A 24-bit picture whose pixels are not set yet, for a decoder that writes every row before
+  // anything reads it.
+  static Image truecolourUnfilled(std::uint32_t width, std::uint32_t height);
   // A palette picture, every pixel index 0. The palette must hold 1 to 256 entries.
   static Image paletted(std::uint32_t width, std::uint32_t height, std::vector<Colour> palette,
                         int bitsPerPixel = 8);
@@ -76,7 +80,7 @@ class Image {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   int bitsPerPixel_ = 24;
-  std::vector<std::uint8_t> rgb_;      // truecolour: 3 bytes a pixel
+  files::UnfilledBytes rgb_;           // truecolour: 3 bytes a pixel
   std::vector<std::uint8_t> indices_;  // palette: 1 byte a pixel
   std::vector<Colour> palette_;
   std::vector<std::uint8_t> alpha_;

@@ -1,5 +1,6 @@
 #include "image/ImageFile.h"
 
+#include <algorithm>
 #include <new>
 
 #include "files/AtomicFileWriter.h"
@@ -30,6 +31,16 @@ LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes,
   } catch (const std::length_error&) {
     return {std::nullopt, "picture too large"};
   }
+}
+
+bool sameColours(const Image& a, const Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  if (!a.hasPalette() && !b.hasPalette())
+    return std::ranges::equal(a.truecolourPixels(), b.truecolourPixels());
+  for (std::uint32_t y = 0; y < a.height(); ++y)
+    for (std::uint32_t x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
 }
 
 }  // namespace
@@ -96,16 +107,40 @@ LoadResult loadImage(const std::filesystem::path& path, FormatCode code,
   return decodeImage(*bytes, code, progress);
 }
 
+std::optional<std::string> compareWithFile(const Image& expected, const std::filesystem::path& path,
+                                           FormatCode code, const ProgressCallback& progress) {
+  const Codec* codec = findCodec(code);
+  if (!codec) return "unknown format code";
+  if (!codec->compare) {
+    LoadResult loaded = loadImage(path, code, progress);
+    if (!loaded.image) return loaded.error;
+    return sameColours(*loaded.image, expected) ? std::nullopt
+                                                : std::optional<std::string>("the picture differs");
+  }
+  std::string error;
+  const auto bytes = files::readWholeFile(path, kMaxFileBytes, error);
+  if (!bytes) return error;
+  try {
+    return codec->compare(*bytes, expected, progress);
+  } catch (const CodecError& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return "not enough memory for the picture";
+  }
+}
+
 bool canSave(FormatCode code) {
   const Codec* codec = findCodec(code);
   return codec && codec->canEncode;
 }
 
-EncodeResult encodeImage(const Image& image, FormatCode code, const ProgressCallback&) {
+EncodeResult encodeImage(const Image& image, FormatCode code, const ProgressCallback& progress) {
   const Codec* codec = findCodec(code);
   if (!codec || !codec->canEncode) return {{}, "this format cannot be written"};
   if (!image.isValid()) return {{}, "no picture to write"};
   try {
+    if (progress && codec->encodeReportingRows)
+      return {codec->encodeReportingRows(image, progress), {}};
     return {codec->encode(image), {}};
   } catch (const CodecError& e) {
     return {{}, e.what()};

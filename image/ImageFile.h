@@ -40,6 +40,12 @@ EncodeResult encodeImage(const Image& image, FormatCode code,
 std::optional<std::string> saveImage(const Image& image, const std::filesystem::path& path,
                                      FormatCode code);
 
+// Whether the picture file at `path`, read as `code`, shows `expected`: the same size and the
+// same colour at every pixel (alpha aside). Nothing when it does, else the reason. Where the
+// codec can, the file is compared a row at a time rather than decoded whole.
+std::optional<std::string> compareWithFile(const Image& expected, const std::filesystem::path& path,
+                                           FormatCode code, const ProgressCallback& progress = {});
+
 // True for the formats a picture can be saved in (all but JPEG).
 bool canSave(FormatCode code);
 

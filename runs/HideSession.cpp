@@ -59,7 +59,8 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrier_.reset();
   originalPreview_.reset();
-  image::LoadResult loaded = loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_);
+  image::LoadResult loaded =
+      loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_);
   carrier_ = std::move(loaded.image);
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
@@ -213,18 +214,18 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
   if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite(writer.error());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
+  // The file must show the picture in memory pixel for pixel, and that picture the record and
+  // its seal.
   StepProgress readingBack(view_, LongStep::ReadingBack);
-  const image::LoadResult reloaded =
-      image::loadImage(writer.temporaryPath(), *code, readingBack.callback());
-  if (!reloaded.image) return cannotWrite(text::kReadBackFailed);
-  std::vector<std::uint8_t> expected(recordLength), stored(recordLength);
-  carrier::ReadCarrierBytes(*carrier_, 0, expected);
-  carrier::ReadCarrierBytes(*reloaded.image, 0, stored);
-  if (expected != stored) return cannotWrite(text::kReadBackFailed);
-  if (sealKey &&
-      carrier::checkSeal(*reloaded.image, *sealKey, carrier::StoredRecord::of(expected)) !=
-          carrier::SealVerdict::Verified)
+  if (image::compareWithFile(*carrier_, writer.temporaryPath(), *code, readingBack.callback()))
     return cannotWrite(text::kReadBackFailed);
+  if (sealKey) {
+    std::vector<std::uint8_t> stored(recordLength);
+    carrier::ReadCarrierBytes(*carrier_, 0, stored);
+    if (carrier::checkSeal(*carrier_, *sealKey, carrier::StoredRecord::of(stored)) !=
+        carrier::SealVerdict::Verified)
+      return cannotWrite(text::kReadBackFailed);
+  }
   if (!writer.commit()) return cannotWrite(writer.error());
   readingBack.finish();
 

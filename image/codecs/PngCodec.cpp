@@ -73,10 +73,23 @@ bool readHeader(PngIo& io, Layout& layout) {
   return true;
 }
 
-// Stage 2: all rows, top row first.
-bool readRows(PngIo& io, png_bytepp rows) {
+// Stage 2, for interlaced files: all rows at once, top row first.
+bool readAllRows(PngIo& io, png_bytepp rows) {
   if (setjmp(png_jmpbuf(io.png))) return false;
   png_read_image(io.png, rows);
+  return true;
+}
+
+// Stage 2, for the others: the next row from the top.
+bool readNextRow(PngIo& io, png_bytep row) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
+  png_read_row(io.png, row, nullptr);
+  return true;
+}
+
+// Stage 3: what follows the rows, up to the end of the file.
+bool readEnd(PngIo& io) {
+  if (setjmp(png_jmpbuf(io.png))) return false;
   png_read_end(io.png, nullptr);
   return true;
 }
@@ -120,41 +133,52 @@ class PngReader {
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
 
-  Image read() {
-    Layout layout;
-    if (!readHeader(io_, layout)) fail();
-    checkDimensions(layout.width, layout.height);
-    Palette palette;
-    if (!readPalette(io_, palette)) fail();
-
-    const std::size_t rowBytes = std::size_t{layout.width} * static_cast<unsigned>(layout.channels);
-    std::vector<std::uint8_t> pixels(rowBytes * layout.height);
-    std::vector<png_bytep> rows(layout.height);
-    for (png_uint_32 r = 0; r < layout.height; ++r) rows[r] = pixels.data() + r * rowBytes;
-    if (!readRows(io_, rows.data())) fail();
-
-    Image image = makeImage(layout, palette);
+  Image read(const ProgressCallback& progress) {
+    const Layout layout = readLayout();
+    Image image = makeImage(layout, palette_, /*rows=*/layout.height);
     std::vector<std::uint8_t> alpha;
-    const bool hasAlpha = layout.colourType & PNG_COLOR_MASK_ALPHA;
-    if (hasAlpha) alpha.resize(std::size_t{layout.width} * layout.height);
-    const bool grey = !(layout.colourType & PNG_COLOR_MASK_COLOR);
-    const bool lowGrey = grey && layout.bitDepth < 8;
-    const auto channels = static_cast<unsigned>(layout.channels);
-    for (png_uint_32 top = 0; top < layout.height; ++top) {
-      const png_uint_32 y = layout.height - 1 - top;
-      const std::uint8_t* from = rows[top];
-      std::span<std::uint8_t> to = image.row(y);
-      const std::size_t colours = image.hasPalette() ? 1 : 3;
-      for (png_uint_32 x = 0; x < layout.width; ++x, from += channels) {
-        if (lowGrey)
-          to[x] = scaleTo8Bits(from[0], layout.bitDepth);
-        else
-          std::copy_n(from, colours, to.data() + x * colours);
-        if (hasAlpha) alpha[std::size_t{y} * layout.width + x] = from[channels - 1];
-      }
-    }
+    if (layout.colourType & PNG_COLOR_MASK_ALPHA)
+      alpha.resize(std::size_t{layout.width} * layout.height);
+    // Where libpng's row is already the picture's row, it is read into place.
+    const bool inPlace =
+        alpha.empty() && layout.channels == (image.hasPalette() ? 1 : 3) && !isLowGrey(layout);
+    readRows(
+        layout,
+        [&](png_uint_32 top) {
+          return inPlace ? image.row(layout.height - 1 - top).data() : nullptr;
+        },
+        [&](png_uint_32 top, const std::uint8_t* from) {
+          const png_uint_32 y = layout.height - 1 - top;
+          if (!inPlace) {
+            const auto alphaRow = alpha.empty() ? std::span<std::uint8_t>()
+                                                : std::span(alpha).subspan(
+                                                      std::size_t{y} * layout.width, layout.width);
+            convertRow(layout, from, image.row(y), alphaRow);
+          }
+          if (progress) progress(static_cast<double>(top + 1) / layout.height);
+        });
     image.setAlpha(std::move(alpha));
     return image;
+  }
+
+  // Compares the rows with `expected` one at a time, holding no more than a row of the file.
+  std::optional<std::string> compare(const Image& expected, const ProgressCallback& progress) {
+    const Layout layout = readLayout();
+    if (layout.width != expected.width() || layout.height != expected.height())
+      return "the picture has another size";
+    Image row = makeImage(layout, palette_, /*rows=*/1);
+    bool same = true;
+    readRows(
+        layout, [](png_uint_32) -> std::uint8_t* { return nullptr; },
+        [&](png_uint_32 top, const std::uint8_t* from) {
+          if (!same) return;
+          const png_uint_32 y = layout.height - 1 - top;
+          convertRow(layout, from, row.row(0), {});
+          same = sameColours(row, expected, y);
+          if (progress) progress(static_cast<double>(top + 1) / layout.height);
+        });
+    if (!same) return "the picture differs";
+    return std::nullopt;
   }
 
  private:
@@ -162,7 +186,8 @@ class PngReader {
     throw CodecError(std::string("PNG: ") + (io_.message[0] ? io_.message : "unreadable"));
   }
 
-  Image makeImage(const Layout& layout, const Palette& palette) const {
+  // A picture of the file's kind, `rows` high, its pixels yet to be read.
+  static Image makeImage(const Layout& layout, const Palette& palette, png_uint_32 rows) {
     const int colourType = layout.colourType;
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
       if (!palette.entries || palette.count < 1) throw CodecError("PNG: palette missing");
@@ -170,8 +195,8 @@ class PngReader {
       for (int i = 0; i < palette.count; ++i)
         colours.push_back(
             {palette.entries[i].red, palette.entries[i].green, palette.entries[i].blue});
-      Image image = Image::paletted(layout.width, layout.height, colours,
-                                    layout.bitDepth == 2 ? 4 : layout.bitDepth);
+      Image image =
+          Image::paletted(layout.width, rows, colours, layout.bitDepth == 2 ? 4 : layout.bitDepth);
       for (int i = 0; i < palette.alphaCount && i < palette.count; ++i) {
         if (palette.alphas[i] == 0) {
           image.setTransparentColour(colours[static_cast<std::size_t>(i)]);
@@ -181,14 +206,14 @@ class PngReader {
       return image;
     }
     if (!(colourType & PNG_COLOR_MASK_COLOR)) {
-      Image image = Image::paletted(layout.width, layout.height, greyRamp(), 8);
+      Image image = Image::paletted(layout.width, rows, greyRamp(), 8);
       if (palette.transparentValue) {
         const std::uint8_t v = scaleTo8Bits(palette.transparentValue->gray, layout.bitDepth);
         image.setTransparentColour(Colour{v, v, v});
       }
       return image;
     }
-    Image image = Image::truecolour(layout.width, layout.height);
+    Image image = Image::truecolourUnfilled(layout.width, rows);
     if (palette.transparentValue && !(colourType & PNG_COLOR_MASK_ALPHA)) {
       const png_color_16p t = palette.transparentValue;
       image.setTransparentColour(Colour{scaleTo8Bits(t->red, layout.bitDepth),
@@ -198,7 +223,73 @@ class PngReader {
     return image;
   }
 
+  Layout readLayout() {
+    Layout layout;
+    if (!readHeader(io_, layout)) fail();
+    checkDimensions(layout.width, layout.height);
+    if (!readPalette(io_, palette_)) fail();
+    return layout;
+  }
+
+  static bool isLowGrey(const Layout& layout) {
+    return !(layout.colourType & PNG_COLOR_MASK_COLOR) && layout.bitDepth < 8;
+  }
+
+  // Reads every row top first and hands each to `take(top, row)`. `place(top)` may name where
+  // the row is to be read; else it goes through one row of scratch. Interlaced files are read
+  // whole first: libpng builds their rows over seven passes.
+  template <class Place, class Take>
+  void readRows(const Layout& layout, Place place, Take take) {
+    const std::size_t rowBytes = std::size_t{layout.width} * static_cast<unsigned>(layout.channels);
+    if (png_get_interlace_type(io_.png, io_.info) != PNG_INTERLACE_NONE) {
+      std::vector<std::uint8_t> pixels(rowBytes * layout.height);
+      std::vector<png_bytep> rows(layout.height);
+      for (png_uint_32 r = 0; r < layout.height; ++r) rows[r] = pixels.data() + r * rowBytes;
+      if (!readAllRows(io_, rows.data())) fail();
+      for (png_uint_32 top = 0; top < layout.height; ++top) {
+        std::uint8_t* into = place(top);
+        if (into) std::copy_n(rows[top], rowBytes, into);
+        take(top, into ? into : rows[top]);
+      }
+    } else {
+      std::vector<std::uint8_t> scratch(rowBytes);
+      for (png_uint_32 top = 0; top < layout.height; ++top) {
+        std::uint8_t* into = place(top);
+        if (!into) into = scratch.data();
+        if (!readNextRow(io_, into)) fail();
+        take(top, into);
+      }
+    }
+    if (!readEnd(io_)) fail();
+  }
+
+  // One row as libpng gives it, `layout.channels` bytes a pixel, into a row of the picture.
+  static void convertRow(const Layout& layout, const std::uint8_t* from, std::span<std::uint8_t> to,
+                         std::span<std::uint8_t> alpha) {
+    const bool lowGrey = isLowGrey(layout);
+    const bool colour = layout.colourType & PNG_COLOR_MASK_COLOR;
+    const std::size_t colours = colour && layout.colourType != PNG_COLOR_TYPE_PALETTE ? 3 : 1;
+    const auto channels = static_cast<unsigned>(layout.channels);
+    for (png_uint_32 x = 0; x < layout.width; ++x, from += channels) {
+      if (lowGrey)
+        to[x] = scaleTo8Bits(from[0], layout.bitDepth);
+      else
+        std::copy_n(from, colours, to.data() + x * colours);
+      if (!alpha.empty()) alpha[x] = from[channels - 1];
+    }
+  }
+
+  // Whether row 0 of `row` has the colours of row `y` of `expected`.
+  static bool sameColours(const Image& row, const Image& expected, png_uint_32 y) {
+    if (!row.hasPalette() && !expected.hasPalette())
+      return std::ranges::equal(row.row(0), expected.row(y));
+    for (std::uint32_t x = 0; x < row.width(); ++x)
+      if (row.pixel(x, 0) != expected.pixel(x, y)) return false;
+    return true;
+  }
+
   PngIo io_;
+  Palette palette_;
 };
 
 std::uint32_t bigEndian32(std::span<const std::uint8_t> b) {
@@ -210,7 +301,8 @@ bool sniffPng(std::span<const std::uint8_t> bytes) {
          std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
-Image decodePng(std::span<const std::uint8_t> bytes) {
+Image decodePngReportingRows(std::span<const std::uint8_t> bytes,
+                             const ProgressCallback& progress) {
   if (!sniffPng(bytes)) throw CodecError("not a PNG file");
   // IHDR always comes first; refuse absurd sizes before libpng reads any further.
   if (bytes.size() >= 24) {
@@ -224,7 +316,24 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
     checkDataCanFill(width, height, leastCompressed > 64 ? leastCompressed - 64 : 0, bytes.size());
   }
   PngReader reader(bytes);
-  return reader.read();
+  return reader.read(progress);
+}
+
+Image decodePng(std::span<const std::uint8_t> bytes) { return decodePngReportingRows(bytes, {}); }
+
+std::optional<std::string> comparePng(std::span<const std::uint8_t> bytes, const Image& expected,
+                                      const ProgressCallback& progress) {
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  PngReader reader(bytes);
+  return reader.compare(expected, progress);
+}
+
+std::vector<std::uint8_t> encodePngReportingRows(const Image& image,
+                                                 const ProgressCallback& progress) {
+  if (!progress) return writePng(image);
+  return writePng(image, [&](std::uint32_t done, std::uint32_t total) {
+    progress(static_cast<double>(done) / total);
+  });
 }
 
 std::vector<std::uint8_t> encodePng(const Image& image) { return writePng(image); }
@@ -233,6 +342,16 @@ constexpr std::string_view kExtensions[] = {"png"};
 
 }  // namespace
 
-const Codec kPng{"PNG", "png", FormatCode::Png, kExtensions, sniffPng, decodePng, encodePng};
+const Codec kPng{"PNG",
+                 "png",
+                 FormatCode::Png,
+                 kExtensions,
+                 sniffPng,
+                 decodePng,
+                 encodePng,
+                 true,
+                 decodePngReportingRows,
+                 encodePngReportingRows,
+                 comparePng};
 
 }  // namespace velmoor::image::codecs

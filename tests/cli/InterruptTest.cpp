@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <csignal>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -103,8 +103,8 @@ TEST_F(Interrupt, ASignalWhileWritingLeavesNothingBehind) {
     for (const bool hiding : {true, false}) {
       const std::vector<std::string> arguments =
           hiding ? hideInto("out.png")
-                 : std::vector<std::string>{"extract", "-i", hidden.string(), "-k", in("key.png"),
-                                            "-o", (folder / "back").string()};
+                 : std::vector<std::string>{"extract",     "-i", hidden.string(),           "-k",
+                                            in("key.png"), "-o", (folder / "back").string()};
       // Deciphering into the output takes milliseconds only, so a busy machine may let a run
       // finish unseen; such a run is cleared away and started again.
       std::optional<RunningCommand> caught;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "files/FileReading.h"
 #include "support/TempFolder.h"
 
@@ -32,7 +34,9 @@ TEST(FileReading, WholeFilesAreReadUpToTheirLimitAndNoFurther) {
   TempFolder folder;
   testing::writeBytes(folder / "ten", kTenBytes);
   std::string error;
-  EXPECT_EQ(readWholeFile(folder / "ten", 10, error), kTenBytes);
+  const auto whole = readWholeFile(folder / "ten", 10, error);
+  ASSERT_TRUE(whole) << error;
+  EXPECT_TRUE(std::ranges::equal(*whole, kTenBytes));
   EXPECT_FALSE(readWholeFile(folder / "ten", 9, error));
   EXPECT_EQ(error, "file too large");
 }

@@ -18,6 +18,7 @@
 #include "ReferencePicture.h"
 #include "image/Codec.h"
 #include "image/Image.h"
+#include "support/TempFolder.h"
 
 namespace velmoor::image {
 
@@ -37,18 +38,6 @@ inline std::string testNameOf(std::string name) {
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
-}
-
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline image::Image randomPicture(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {

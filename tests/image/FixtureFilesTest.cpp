@@ -245,6 +245,10 @@ TEST_P(FixtureFile, MatchesItsReferenceAndIsRecognised) {
     EXPECT_EQ(image.palette(), (std::vector<Colour>{{0, 0, 0}, {255, 255, 255}}));
   }
 
+  // Files written by other programs, in every variant, compare equal to what they decode to.
+  EXPECT_EQ(compareWithFile(image, fixture.path(fixture.format->extension), codec.code),
+            std::nullopt);
+
   EXPECT_TRUE(codec.sniff(bytes));
   const LoadResult recognised = decodeImage(bytes, FormatCode::Unknown);
   ASSERT_TRUE(recognised.image) << recognised.error;

@@ -7,6 +7,7 @@
 
 #include "CodecTestSupport.h"
 #include "image/FormatRegistry.h"
+#include "image/ImageFile.h"
 
 namespace velmoor::image {
 namespace {
@@ -67,6 +68,23 @@ TEST_P(SavedPicture, AlphaIsKeptWhereTheFormatHoldsIt) {
   const Image back = codec.decode(codec.encode(picture));
   EXPECT_EQ(testing::compareColours(back, picture), "");
   EXPECT_EQ(back.alpha(), keepsAlpha(codec) ? alpha : std::vector<std::uint8_t>());
+}
+
+// What the verified save relies on: a written file compares equal to its picture, and a single
+// lowest bit or the size changed is found.
+TEST_P(SavedPicture, AFileIsComparedWithThePictureItShows) {
+  const Codec& codec = *GetParam();
+  const testing::TempFolder folder;
+  const auto file = folder / "saved";
+  Image picture = testing::randomPicture(97, 61, 5);
+  testing::writeBytes(file, codec.encode(picture));
+  EXPECT_EQ(compareWithFile(picture, file, codec.code), std::nullopt);
+
+  Colour changed = picture.pixel(50, 60);
+  changed.blue ^= 1;
+  picture.setPixel(50, 60, changed);
+  EXPECT_NE(compareWithFile(picture, file, codec.code), std::nullopt);
+  EXPECT_NE(compareWithFile(testing::randomPicture(97, 60, 5), file, codec.code), std::nullopt);
 }
 
 TEST_P(SavedPicture, ImageMagickReadsTheSamePixels) {
