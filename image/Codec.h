@@ -53,6 +53,10 @@ struct Codec {
                                         const ProgressCallback& progress) = nullptr;
 };
 
+// Whether row `ya` of `a` and row `yb` of `b`, of equal width, show the same colours (alpha
+// aside), whether either holds a palette or not. For the codecs' `compare`.
+bool sameColoursInRow(const Image& a, std::uint32_t ya, const Image& b, std::uint32_t yb);
+
 // Checks a decoded size against kMaxPixels and zero; throws CodecError when it is not acceptable.
 void checkDimensions(std::uint64_t width, std::uint64_t height);
 // Refuses, before any raster is allocated, a file of `fileBytes` that cannot hold the `neededBytes`

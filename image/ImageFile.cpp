@@ -35,15 +35,19 @@ LoadResult decodeWith(const Codec& codec, std::span<const std::uint8_t> bytes,
 
 bool sameColours(const Image& a, const Image& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;
-  if (!a.hasPalette() && !b.hasPalette())
-    return std::ranges::equal(a.truecolourPixels(), b.truecolourPixels());
   for (std::uint32_t y = 0; y < a.height(); ++y)
-    for (std::uint32_t x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    if (!sameColoursInRow(a, y, b, y)) return false;
   return true;
 }
 
 }  // namespace
+
+bool sameColoursInRow(const Image& a, std::uint32_t ya, const Image& b, std::uint32_t yb) {
+  if (!a.hasPalette() && !b.hasPalette()) return std::ranges::equal(a.row(ya), b.row(yb));
+  for (std::uint32_t x = 0; x < a.width(); ++x)
+    if (a.pixel(x, ya) != b.pixel(x, yb)) return false;
+  return true;
+}
 
 void checkDimensions(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) throw CodecError("picture has no pixels");

@@ -10,8 +10,8 @@
 //   BI_ALPHABITFIELDS); a 32-bit file without one is 8 bits of padding per pixel.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <bit>
+#include <climits>
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
@@ -131,7 +131,8 @@ void checkMode(const Header& h) {
       return;
     case kBitFields:
     case kAlphaBitFields:
-      if (h.bitCount != 16 && h.bitCount != 32) throw CodecError("BMP bit fields need 16 or 32 bits");
+      if (h.bitCount != 16 && h.bitCount != 32)
+        throw CodecError("BMP bit fields need 16 or 32 bits");
       return;
     default:
       throw CodecError("unsupported BMP compression");
@@ -177,6 +178,62 @@ std::vector<std::uint8_t> decodeRle(std::span<const std::uint8_t> data, std::uin
   return indices;
 }
 
+// The rows of a 16, 24 or 32-bit file, turned into a picture's rows one at a time.
+class TruecolourRows {
+ public:
+  TruecolourRows(const Header& h, std::span<const std::uint8_t> data)
+      : data_(data),
+        bitCount_(h.bitCount),
+        width_(static_cast<std::uint32_t>(h.width)),
+        stride_((std::uint64_t{width_} * h.bitCount + 31) / 32 * 4),
+        red_(maskOf(h, 0)),
+        green_(maskOf(h, 1)),
+        blue_(maskOf(h, 2)),
+        alpha_(maskOf(h, 3)) {
+    const auto height = static_cast<std::uint64_t>(h.height < 0 ? -h.height : h.height);
+    if (stride_ * height > data.size()) throw CodecError("truncated file");
+  }
+
+  bool hasAlpha() const { return bitCount_ == 32 && alpha_.mask != 0; }
+
+  // File row `r` (the first stored being 0) into `to`, and its alpha into `alpha` when given.
+  void decode(std::uint32_t r, std::span<std::uint8_t> to, std::span<std::uint8_t> alpha) const {
+    const std::uint8_t* src = data_.data() + stride_ * r;
+    const unsigned bytesPerPixel = bitCount_ / 8u;
+    for (std::uint32_t x = 0; x < width_; ++x, src += bytesPerPixel) {
+      std::uint8_t* out = &to[std::size_t{x} * 3];
+      if (bitCount_ == 24) {
+        out[0] = src[2];
+        out[1] = src[1];
+        out[2] = src[0];
+        continue;
+      }
+      std::uint32_t pixel = src[0] | (std::uint32_t{src[1]} << 8);
+      if (bitCount_ == 32) pixel |= (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
+      out[0] = red_.extract(pixel);
+      out[1] = green_.extract(pixel);
+      out[2] = blue_.extract(pixel);
+      if (!alpha.empty()) alpha[x] = alpha_.extract(pixel);
+    }
+  }
+
+ private:
+  // Plain files have fixed masks; V4/V5 headers may still name an alpha mask for 32 bits.
+  static std::uint32_t maskOf(const Header& h, int channel) {
+    if (h.compression != kRgb) return h.masks[static_cast<std::size_t>(channel)];
+    constexpr std::array<std::uint32_t, 3> k16 = {0x7C00, 0x03E0, 0x001F};
+    constexpr std::array<std::uint32_t, 3> k32 = {0xFF0000, 0x00FF00, 0x0000FF};
+    if (channel == 3) return h.bitCount == 32 ? h.masks[3] : 0;
+    return (h.bitCount == 16 ? k16 : k32)[static_cast<std::size_t>(channel)];
+  }
+
+  std::span<const std::uint8_t> data_;
+  std::uint16_t bitCount_;
+  std::uint32_t width_;
+  std::uint64_t stride_;
+  Field red_, green_, blue_, alpha_;
+};
+
 Image decodeBmp(std::span<const std::uint8_t> bytes) {
   const Header h = readHeader(bytes);
   checkMode(h);
@@ -212,41 +269,45 @@ Image decodeBmp(std::span<const std::uint8_t> bytes) {
     return image;
   }
 
-  std::array<std::uint32_t, 4> masks = h.masks;
-  if (h.compression == kRgb) {
-    masks = h.bitCount == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
-                             : std::array<std::uint32_t, 4>{0xFF0000, 0x00FF00, 0x0000FF, 0};
-    if (h.bitCount == 32) masks[3] = h.masks[3];  // V4/V5 headers may still name an alpha mask
-  }
-  const Field red(masks[0]), green(masks[1]), blue(masks[2]), alphaField(masks[3]);
-  const bool hasAlpha = h.bitCount == 32 && masks[3] != 0;
-  const std::uint64_t stride = (std::uint64_t{width} * h.bitCount + 31) / 32 * 4;
-  if (stride * height > data.size()) throw CodecError("truncated file");
-  Image image = Image::truecolour(width, height);
-  std::vector<std::uint8_t> alpha(hasAlpha ? std::size_t{width} * height : 0);
-  const unsigned bytesPerPixel = h.bitCount / 8u;
+  const TruecolourRows rows(h, data);
+  Image image = Image::truecolourUnfilled(width, height);
+  std::vector<std::uint8_t> alpha(rows.hasAlpha() ? std::size_t{width} * height : 0);
   for (std::uint32_t r = 0; r < height; ++r) {
-    const std::uint8_t* src = data.data() + stride * r;
     const std::uint32_t y = imageRow(r);
-    auto dst = image.row(y);
-    for (std::uint32_t x = 0; x < width; ++x, src += bytesPerPixel) {
-      std::uint8_t* out = &dst[std::size_t{x} * 3];
-      if (h.bitCount == 24) {
-        out[0] = src[2];
-        out[1] = src[1];
-        out[2] = src[0];
-        continue;
-      }
-      std::uint32_t pixel = src[0] | (std::uint32_t{src[1]} << 8);
-      if (h.bitCount == 32) pixel |= (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
-      out[0] = red.extract(pixel);
-      out[1] = green.extract(pixel);
-      out[2] = blue.extract(pixel);
-      if (hasAlpha) alpha[std::size_t{y} * width + x] = alphaField.extract(pixel);
-    }
+    rows.decode(r, image.row(y),
+                alpha.empty() ? std::span<std::uint8_t>()
+                              : std::span(alpha).subspan(std::size_t{y} * width, width));
   }
-  if (hasAlpha) image.setAlpha(std::move(alpha));
+  if (rows.hasAlpha()) image.setAlpha(std::move(alpha));
   return image;
+}
+
+// Truecolour files are compared a row at a time; palette pictures, a third of their size, are
+// decoded whole.
+std::optional<std::string> compareBmp(std::span<const std::uint8_t> bytes, const Image& expected,
+                                      const ProgressCallback& progress) {
+  const Header h = readHeader(bytes);
+  checkMode(h);
+  const auto width = static_cast<std::uint32_t>(h.width);
+  const auto height = static_cast<std::uint32_t>(h.height < 0 ? -h.height : h.height);
+  if (width != expected.width() || height != expected.height())
+    return "the picture has another size";
+  if (h.bitCount <= 8) {
+    const Image decoded = decodeBmp(bytes);
+    for (std::uint32_t y = 0; y < height; ++y)
+      if (!sameColoursInRow(decoded, y, expected, y)) return "the picture differs";
+    return std::nullopt;
+  }
+  if (h.pixelOffset >= bytes.size()) throw CodecError("truncated file");
+  const TruecolourRows rows(h, bytes.subspan(h.pixelOffset));
+  Image row = Image::truecolourUnfilled(width, 1);
+  for (std::uint32_t r = 0; r < height; ++r) {
+    rows.decode(r, row.row(0), {});
+    if (!sameColoursInRow(row, 0, expected, h.height < 0 ? height - 1 - r : r))
+      return "the picture differs";
+    if (progress) progress(static_cast<double>(r + 1) / height);
+  }
+  return std::nullopt;
 }
 
 // Bottom-up BMP with a 40-byte header (8-bit palette or 24-bit), or a V4 header with
@@ -329,6 +390,13 @@ constexpr std::string_view kExtensions[] = {"bmp"};
 
 }  // namespace
 
-const Codec kBmp{"BMP", "bmp", FormatCode::Bmp, kExtensions, sniffBmp, decodeBmp, encodeBmp};
+const Codec kBmp{.name = "BMP",
+                 .id = "bmp",
+                 .code = FormatCode::Bmp,
+                 .extensions = kExtensions,
+                 .sniff = sniffBmp,
+                 .decode = decodeBmp,
+                 .encode = encodeBmp,
+                 .compare = compareBmp};
 
 }  // namespace velmoor::image::codecs

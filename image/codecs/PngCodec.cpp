@@ -174,7 +174,7 @@ class PngReader {
           if (!same) return;
           const png_uint_32 y = layout.height - 1 - top;
           convertRow(layout, from, row.row(0), {});
-          same = sameColours(row, expected, y);
+          same = sameColoursInRow(row, 0, expected, y);
           if (progress) progress(static_cast<double>(top + 1) / layout.height);
         });
     if (!same) return "the picture differs";
@@ -279,15 +279,6 @@ class PngReader {
     }
   }
 
-  // Whether row 0 of `row` has the colours of row `y` of `expected`.
-  static bool sameColours(const Image& row, const Image& expected, png_uint_32 y) {
-    if (!row.hasPalette() && !expected.hasPalette())
-      return std::ranges::equal(row.row(0), expected.row(y));
-    for (std::uint32_t x = 0; x < row.width(); ++x)
-      if (row.pixel(x, 0) != expected.pixel(x, y)) return false;
-    return true;
-  }
-
   PngIo io_;
   Palette palette_;
 };
@@ -342,16 +333,15 @@ constexpr std::string_view kExtensions[] = {"png"};
 
 }  // namespace
 
-const Codec kPng{"PNG",
-                 "png",
-                 FormatCode::Png,
-                 kExtensions,
-                 sniffPng,
-                 decodePng,
-                 encodePng,
-                 true,
-                 decodePngReportingRows,
-                 encodePngReportingRows,
-                 comparePng};
+const Codec kPng{.name = "PNG",
+                 .id = "png",
+                 .code = FormatCode::Png,
+                 .extensions = kExtensions,
+                 .sniff = sniffPng,
+                 .decode = decodePng,
+                 .encode = encodePng,
+                 .decodeReportingRows = decodePngReportingRows,
+                 .encodeReportingRows = encodePngReportingRows,
+                 .compare = comparePng};
 
 }  // namespace velmoor::image::codecs
