@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "files/InterruptCleanup.h"
 #include "ui/DataFiles.h"
 #include "ui/DialogServices.h"
 #include "ui/MainDialog.h"
@@ -59,6 +60,9 @@ int answerOnTheTerminal(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (answersOnTheTerminal(argc, argv)) return answerOnTheTerminal(argc, argv);
 
+  // Where a folder has no unnamed temporary files, a save in progress has a short private name;
+  // a signal then removes it, and a file size limit becomes a message instead of an end.
+  const velmoor::files::InterruptCleanup interruptCleanup;
   QApplication app(argc, argv);
   nameTheApplication();
   QApplication::setDesktopFileName(QStringLiteral(VELMOOR_APP_ID));
