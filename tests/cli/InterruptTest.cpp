@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <thread>
@@ -128,13 +129,26 @@ TEST_F(Interrupt, ASignalWhileWritingLeavesNothingBehind) {
 }
 
 TEST_F(Interrupt, AFileThatAppearsDuringARunIsKept) {
-  const RunningCommand run(hideInto("out.png"));
-  ASSERT_TRUE(run.writingInto(folder.path()));
-  writeBytes(folder / "out.png", {'m', 'i', 'n', 'e'});
-  const int status = run.wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_EQ(readBytes(folder / "out.png"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(entriesOf(folder), std::set<std::string>{"out.png"});
+  // The file is made only where the name is still free; should a busy machine let the run name
+  // its output first, the run is cleared away and started again.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const RunningCommand run(hideInto("out.png"));
+    ASSERT_TRUE(run.writingInto(folder.path()));
+    std::FILE* mine = std::fopen((folder / "out.png").c_str(), "wbx");
+    if (!mine) {
+      run.wait();
+      std::filesystem::remove(folder / "out.png");
+      continue;
+    }
+    std::fputs("mine", mine);
+    std::fclose(mine);
+    const int status = run.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(readBytes(folder / "out.png"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(entriesOf(folder), std::set<std::string>{"out.png"});
+    return;
+  }
+  FAIL() << "every run named its output before the file could be made";
 }
 
 }  // namespace
