@@ -3,19 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace velmoor::files {
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t wholeHugePages(std::size_t bytes) {
-  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-}  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer the ordinary heap is kept, so that overruns of these buffers are caught.
@@ -26,6 +15,16 @@ void releaseLargeBlock(void* block, std::size_t bytes) {
   std::allocator<std::uint8_t>().deallocate(static_cast<std::uint8_t*>(block), bytes);
 }
 #else
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t wholeHugePages(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
 // A mapping of whole huge pages on a huge-page boundary: a larger one is made and its ends cut.
 void* allocateLargeBlock(std::size_t bytes) {
   const std::size_t size = wholeHugePages(bytes);
