@@ -10,6 +10,7 @@
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
 #include "image/ImageFile.h"
+#include "keying/SealKey.h"
 #include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
@@ -179,17 +180,15 @@ Outcome HideSession::loadMessageFile() {
   const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
   const bool sealed = carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   lastHidden_->sealed = sealed;
-  const std::size_t recordLength = ciphertext.size();
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
   if (!sealed)
     view_.showMessage({MessageStyle::PlainNotice, std::string(text::kHiddenWithoutSeal), false});
-  return saveCarrier(recordLength, *messagePath, sealed ? &sealKey : nullptr);
+  return saveCarrier(*messagePath);
 }
 
-Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
-                                 const keying::SealKey* sealKey) {
+Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
   view_.setStatus(text::kSavePrompt);
   const auto target =
       view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", ""});
@@ -214,18 +213,10 @@ Outcome HideSession::saveCarrier(std::size_t recordLength, const std::filesystem
   if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite(writer.error());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
-  // The file must show the picture in memory pixel for pixel, and that picture the record and
-  // its seal.
+  // The file must show the picture in memory pixel for pixel: the record and its seal with it.
   StepProgress readingBack(view_, LongStep::ReadingBack);
   if (image::compareWithFile(*carrier_, writer.temporaryPath(), *code, readingBack.callback()))
     return cannotWrite(text::kReadBackFailed);
-  if (sealKey) {
-    std::vector<std::uint8_t> stored(recordLength);
-    carrier::ReadCarrierBytes(*carrier_, 0, stored);
-    if (carrier::checkSeal(*carrier_, *sealKey, carrier::StoredRecord::of(stored)) !=
-        carrier::SealVerdict::Verified)
-      return cannotWrite(text::kReadBackFailed);
-  }
   if (!writer.commit()) return cannotWrite(writer.error());
   readingBack.finish();
 

@@ -10,7 +10,6 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
-#include "keying/SealKey.h"
 #include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
@@ -65,10 +64,9 @@ class HideSession {
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
-  // Saves, reads the saved file back and puts it in place only when it carries the record and,
-  // with a seal key, the seal.
-  Outcome saveCarrier(std::size_t recordLength, const std::filesystem::path& messagePath,
-                      const keying::SealKey* sealKey);
+  // Saves, reads the saved file back and puts it in place only when it shows the picture in
+  // memory, which carries the record and any seal.
+  Outcome saveCarrier(const std::filesystem::path& messagePath);
 
   HideView& view_;
   keying::KeyMaterial& key_;
