@@ -50,13 +50,22 @@ class RunningCommand {
     while (std::chrono::steady_clock::now() < deadline) {
       std::error_code gone;
       for (const auto& fd : std::filesystem::directory_iterator(fds, gone)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+        // A descriptor closed since the listing has no target; that says nothing of the process.
+        std::error_code closed;
+        const std::string target = std::filesystem::read_symlink(fd.path(), closed).string();
         if (target.rfind(folder.string() + "/", 0) == 0) return true;
       }
-      if (gone) return false;
+      if (gone || finished()) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+  }
+
+  // Whether the process has ended, leaving it to wait() to collect.
+  bool finished() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
   }
 
   void signal(int number) const { ::kill(pid_, number); }
