@@ -50,13 +50,16 @@ bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRe
 
 SealVerdict checkSeal(const image::Image& carrier, const keying::SealKey& key,
                       const StoredRecord& record) {
-  // A record that reaches the seal's place was hidden without one; whatever lies there is its own.
-  if (!sealFits(carrier.width(), carrier.height(), record.length())) return SealVerdict::Absent;
+  if (usableGroupCount(carrier.width(), carrier.height()) < kSealGroups) return SealVerdict::Absent;
+  // The marker first, whatever the length says: a damaged length can make the record seem to
+  // run into the seal's place, and must not make a sealed picture read as one without a seal.
   Seal stored;
   ReadCarrierBytes(carrier, sealFirstByte(carrier), stored);
   const Seal expected = makeSeal(key, record);
   if (sodium_memcmp(stored.data(), expected.data(), kSealMarkerLength) != 0)
     return SealVerdict::Absent;
+  // This key's marker is there, so the record was hidden with a seal and ended before it.
+  if (!sealFits(carrier.width(), carrier.height(), record.length())) return SealVerdict::Broken;
   static_assert(kSealTagLength == crypto_verify_16_BYTES);
   const bool tagRight =
       crypto_verify_16(stored.data() + kSealMarkerLength, expected.data() + kSealMarkerLength) == 0;

@@ -41,8 +41,9 @@ using Seal = std::array<std::uint8_t, kSealLength>;
 
 enum class SealVerdict {
   Verified,  // marker found, tag right
-  Broken,    // marker found, tag wrong: the record or the seal was changed after hiding
-  Absent,    // no marker, or the record reaches the seal's place: hidden without a seal
+  Broken,    // marker found, and the tag wrong or the record running into the seal: the record
+             // or the seal was changed after hiding
+  Absent,    // no marker: hidden without a seal
 };
 
 // True when a record of that length leaves the last eight usable groups of a width x height

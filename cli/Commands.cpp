@@ -5,12 +5,12 @@
 
 #include "analysis/Detectability.h"
 #include "analysis/ReportRendering.h"
-#include "carrier/CarrierLayout.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalView.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
+#include "runs/CarrierFacts.h"
 #include "runs/ExtractSession.h"
 #include "runs/HiddenRecord.h"
 #include "runs/HideSession.h"
@@ -49,18 +49,32 @@ std::string_view sealName(carrier::SealVerdict verdict) {
 }
 
 json pictureFacts(const image::Image& picture) {
-  const std::int32_t capacity = picture.width() < carrier::kMinimumCarrierWidth
-                                    ? 0
-                                    : carrier::ComputeCapacity(picture.width(), picture.height());
-  return {{"format", image::findCodec(picture.sourceFormat())->name},
-          {"width", picture.width()},
-          {"height", picture.height()},
-          {"bits_per_pixel", picture.bitsPerPixel()},
-          {"grey_scale", picture.isGrayScale()},
-          {"capacity_bytes", capacity}};
+  const runs::CarrierFacts facts = runs::describeCarrier(picture);
+  return {{"format", facts.format},        {"width", facts.width},
+          {"height", facts.height},        {"bits_per_pixel", facts.bitsPerPixel},
+          {"grey_scale", facts.greyScale}, {"capacity_bytes", facts.capacity.value_or(0)}};
 }
 
-void printJson(const json& object) { std::cout << object.dump(2) << '\n'; }
+// Total on every path: bytes that are not UTF-8 (a file name, an extension read from a damaged
+// picture) become U+FFFD instead of ending the program after its work is done.
+void printJson(const json& object, std::ostream& out = std::cout) {
+  out << object.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+// A failed command's object: what went wrong, in the run's words, and why.
+json failureReport(std::string_view error, std::string_view reason = {}) {
+  json report{{"ok", false}, {"error", error}};
+  if (!reason.empty()) report["reason"] = reason;
+  return report;
+}
+
+template <class View>
+void addFailure(json& report, const View& view) {
+  if (const auto& failure = view.lastFailure()) {
+    report["error"] = failure->text;
+    if (!failure->reason.empty()) report["reason"] = failure->reason;
+  }
+}
 
 // The output type named with --format, or nothing (then the output's extension decides).
 std::optional<image::FormatCode> namedFormat(const std::string& name) {
@@ -90,37 +104,66 @@ void printPredictedReading(const image::Image& carrier, std::optional<std::uint6
 
 }  // namespace
 
+namespace {
+
+// An output whose extension names one format while --format asks for another could not be read
+// back by its name. Nothing when they agree, or the extension names no picture format.
+std::optional<std::string> formatDisagreement(const std::filesystem::path& output,
+                                              image::FormatCode named) {
+  const image::Codec* byName = image::findCodecByExtension(image::extensionOf(output));
+  if (!byName || byName->code == named) return std::nullopt;
+  return output.string() + ": the name says " + std::string(byName->name) +
+         " but --format asks for " + std::string(image::findCodec(named)->name) +
+         "; name the output ." + std::string(image::findCodec(named)->extensions.front());
+}
+
+// Standard input into its memory file, once the carrier says how much a message may hold.
+runs::Outcome readStandardInput(StandardInputFile& input, const runs::HideSession& session,
+                                runs::Interaction& view) {
+  if (input.read(static_cast<std::uint64_t>(session.capacityBytes()) + 1))
+    return runs::Outcome::Done;
+  runs::showBox(view, runs::text::kCannotOpenFile, true, input.error());
+  return runs::Outcome::Refused;
+}
+
+}  // namespace
+
 int hide(const CommandOptions& options) {
   TerminalOptions terminal{options.force, options.quiet, options.json, namedFormat(options.format),
                            std::nullopt,  nullptr};
-  if (terminal.outputFormat == image::FormatCode::Unknown) {
-    std::cerr << "unknown output type \"" << options.format
-              << "\"; use png, bmp, tif, tga, gif, pcx, jp2, jpc, pnm or ras\n";
+  std::optional<std::string> usageProblem;
+  if (terminal.outputFormat == image::FormatCode::Unknown)
+    usageProblem = runs::unknownOutputType(options.format);
+  else if (terminal.outputFormat)
+    usageProblem = formatDisagreement(options.output, *terminal.outputFormat);
+  if (usageProblem) {
+    std::cerr << *usageProblem << '\n';
+    if (options.json) printJson(failureReport("usage", *usageProblem));
     return kUsage;
   }
-  std::filesystem::path messagePath = options.message;
+  const bool fromStandardInput = options.message == kStandardStream;
+  if (fromStandardInput || !options.storedName.empty())
+    terminal.storedName = options.storedName;  // standard input and no name: no extension
   StandardInputFile standardInput;
-  if (options.message == kStandardStream) {
-    if (!standardInput.read()) {
-      std::cerr << runs::text::kCannotOpenFile << '\n' << standardInput.error() << '\n';
-      return kFailure;
-    }
-    messagePath = standardInput.path();
-    terminal.storedName = options.storedName;  // no name: no extension
-  } else if (!options.storedName.empty()) {
-    terminal.storedName = options.storedName;
-  }
 
   TerminalView<runs::HideView> view({{FilePurpose::OriginalImage, options.carrier},
                                      {FilePurpose::KeyImage, options.key},
-                                     {FilePurpose::MessageFile, messagePath},
+                                     {FilePurpose::MessageFile, options.message},
                                      {FilePurpose::SaveImage, options.output}},
                                     terminal);
   keying::KeyMaterial key;
   runs::HideSession session(view, key);
+  std::filesystem::path messagePath = options.message;
   const int code = exitCode(
-      inOrder([&] { return runs::checkPictureOutput(view, options.output); },
+      inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },
               [&] { return session.loadOriginalImage(); },
+              [&] {
+                if (!fromStandardInput) return runs::Outcome::Done;
+                const runs::Outcome read = readStandardInput(standardInput, session, view);
+                messagePath = standardInput.path();
+                view.answer(FilePurpose::MessageFile, messagePath);
+                return read;
+              },
               [&] {
                 if (!options.quiet && !options.json)
                   printPredictedReading(*session.carrierImage(), messageLength(messagePath));
@@ -138,14 +181,15 @@ int hide(const CommandOptions& options) {
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
     }
+    addFailure(report, view);
     printJson(report);
   }
   return code;
 }
 
 int extract(const CommandOptions& options) {
-  StandardOutputSink standardOutput;
   const bool toStandardOutput = namesStandardOutput(options.output);
+  StandardOutputSink standardOutput(options.quiet || options.json);
   const TerminalOptions terminal{
       options.force, options.quiet, options.json || toStandardOutput,
       std::nullopt,  std::nullopt,  toStandardOutput ? &standardOutput : nullptr};
@@ -165,7 +209,7 @@ int extract(const CommandOptions& options) {
       [&] { return session.extractMessageFile(); }));
   if (code == kSuccess && session.sealVerdict() == carrier::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
-  if (options.json && !toStandardOutput) {
+  if (options.json) {
     json report{{"ok", code == kSuccess}};
     if (code != kFailure) {
       report["output"] = session.extractedPath().string();
@@ -173,10 +217,14 @@ int extract(const CommandOptions& options) {
       report["length"] = session.lastRecord()->length;
       report["seal"] = sealName(*session.sealVerdict());
     }
-    printJson(report);
+    addFailure(report, view);
+    // Standard output carries the file itself then.
+    printJson(report, toStandardOutput ? std::cerr : std::cout);
   }
   return code;
 }
+
+void reportUsageError(std::string_view reason) { printJson(failureReport("usage", reason)); }
 
 int keyCheck(const CommandOptions& options) {
   keying::KeyMaterial key;
@@ -187,7 +235,10 @@ int keyCheck(const CommandOptions& options) {
   else if (!judgement.accepted())
     reason = std::string(judgement.refusal);
   if (options.json)
-    printJson({{"path", options.key}, {"accepted", reason.empty()}, {"reason", reason}});
+    printJson({{"ok", reason.empty()},
+               {"path", options.key},
+               {"accepted", reason.empty()},
+               {"reason", reason}});
   if (!judgement.picture) {
     std::cerr << options.key << ": " << reason << '\n';
     return kFailure;
@@ -203,93 +254,96 @@ int keyCheck(const CommandOptions& options) {
 
 namespace {
 
-// With a key picture: whether the picture holds a file for it. Adds what it finds to `report`
-// and prints it unless told not to; true when a file is there.
-bool reportHiddenFile(const image::Image& picture, const CommandOptions& options, json& report) {
+// With a key picture: whether the picture holds a file for it, judged by the extract run itself
+// up to its save dialog, so that the answer and the exit status are extract's own. Adds what it
+// finds to `report` and prints it unless told not to; true when extract would write the file.
+bool reportHiddenFile(image::Image picture, const CommandOptions& options, json& report) {
+  const TerminalOptions terminal{false,        options.quiet, options.json,
+                                 std::nullopt, std::nullopt,  nullptr};
+  TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
   keying::KeyMaterial key;
-  const runs::KeyJudgement judgement = runs::judgeKeyPicture(options.key, key);
-  if (!judgement.accepted()) {
-    std::cerr << options.key << ": "
-              << (judgement.picture ? std::string(judgement.refusal) : judgement.loadError) << '\n';
-    return false;
-  }
-  const auto found = runs::lookForHiddenFile(picture, *judgement.picture, key);
-  const auto* record = std::get_if<runs::HiddenRecord>(&found);
-  json hidden{{"found", record != nullptr}};
+  runs::ExtractSession session(view, key);
+  const bool holds =
+      inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
+              [&] { return session.loadKeyImage(); },
+              [&] { return session.inspectMessageFile(); }) == runs::Outcome::Done;
+  const auto& record = session.lastRecord();
+  json hidden{{"found", record.has_value()}};
   if (record) {
     hidden["length"] = record->length;
     hidden["stored_extension"] = record->extension;
-    hidden["seal"] = sealName(record->seal);
-  } else {
-    hidden["reason"] = runs::problemMessage(std::get<runs::HiddenRecordProblem>(found));
+    hidden["seal"] = sealName(*session.sealVerdict());
   }
+  if (!holds && view.lastFailure()) hidden["reason"] = view.lastFailure()->text;
   report["hidden_file"] = hidden;
-  if (options.json || options.quiet) return record;
-  if (!record) {
-    std::cout << "hidden file:    none for this key:" << hidden["reason"].get<std::string>()
-              << '\n';
-    return false;
-  }
-  std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
-            << record->extension << "\", seal " << sealName(record->seal) << '\n';
-  return true;
+  if (options.json || options.quiet) return holds;
+  if (record)
+    std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
+              << record->extension << "\", seal " << sealName(*session.sealVerdict()) << '\n';
+  else
+    std::cout << "hidden file:    none for this key:"
+              << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
+  return holds;
 }
 
-// The picture `info` and `analyse` describe, or nothing after saying why it cannot be read.
-std::optional<image::Image> loadPicture(const std::string& path) {
+// The picture `info` and `analyse` describe, read by the rule the extract run reads a picture
+// by; or nothing after saying why it cannot be read.
+std::optional<image::Image> loadPicture(const CommandOptions& options) {
+  const std::filesystem::path& path = options.picture;
   image::LoadResult loaded =
-      image::loadImage(path, image::formatOfOwnExtension(image::extensionOf(path)));
-  if (!loaded.image) std::cerr << path << ": cannot be read: " << loaded.error << '\n';
-  return std::move(loaded.image);
+      runs::loadChosenPicture(path, runs::stegFormatForExtension(runs::fileExtension(path)));
+  if (loaded.image) return std::move(loaded.image);
+  std::cerr << path.string() << ": cannot be read: " << loaded.error << '\n';
+  if (options.json)
+    printJson(failureReport(runs::text::kCannotLoad, runs::reasonAbout(path, loaded.error)));
+  return std::nullopt;
+}
+
+void printFacts(const runs::CarrierFacts& facts) {
+  std::cout << "format:         " << facts.format << '\n'
+            << "width:          " << facts.width << '\n'
+            << "height:         " << facts.height << '\n'
+            << "bits per pixel: " << facts.bitsPerPixel << '\n'
+            << "grey-scale:     " << (facts.greyScale ? "yes" : "no") << '\n';
+  if (!facts.capacity)
+    std::cout << "capacity:       none: narrower than " << runs::kNarrowestCarrier
+              << " pixels, it cannot hold a message\n";
+  else
+    std::cout << "capacity:       " << *facts.capacity << " bytes (" << *facts.capacity / 1024
+              << "kb); a message file must be shorter\n";
 }
 
 }  // namespace
 
 int info(const CommandOptions& options) {
-  std::optional<image::Image> loaded = loadPicture(options.picture);
+  std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
-  image::Image& picture = *loaded;
-  json report = pictureFacts(picture);
-  if (!options.json && !options.quiet) {
-    std::cout << "format:         " << report["format"].get<std::string>() << '\n'
-              << "width:          " << picture.width() << '\n'
-              << "height:         " << picture.height() << '\n'
-              << "bits per pixel: " << picture.bitsPerPixel() << '\n'
-              << "grey-scale:     " << (picture.isGrayScale() ? "yes" : "no") << '\n';
-    const std::int32_t capacity = report["capacity_bytes"];
-    if (picture.width() < carrier::kMinimumCarrierWidth)
-      std::cout << "capacity:       none: narrower than 90 pixels, it cannot hold a message\n";
-    else
-      std::cout << "capacity:       " << capacity << " bytes (" << capacity / 1024 << "kb); "
-                << "a message file must be shorter\n";
-  }
+  json report = pictureFacts(*loaded);
+  if (!options.json && !options.quiet) printFacts(runs::describeCarrier(*loaded));
   int code = kSuccess;
-  if (!options.key.empty()) {
-    // Read as the extract run reads a picture holding a file.
-    if (!picture.isGrayScale()) picture.promoteToTruecolour();
-    const bool holds = picture.width() >= carrier::kMinimumCarrierWidth &&
-                       reportHiddenFile(picture, options, report);
-    if (!holds && !report.contains("hidden_file"))
-      report["hidden_file"] = {{"found", false}, {"reason", runs::text::kNoHiddenMessage}};
-    if (!holds) code = kFailure;
-  }
+  if (!options.key.empty() && !reportHiddenFile(std::move(*loaded), options, report))
+    code = kFailure;
+  report["ok"] = code == kSuccess;
   if (options.json) printJson(report);
   return code;
 }
 
 int analyse(const CommandOptions& options) {
-  std::optional<image::Image> loaded = loadPicture(options.picture);
+  std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
   image::Image& picture = *loaded;
   if (!picture.isGrayScale()) picture.promoteToTruecolour();
+  const auto refuse = [&](std::string_view error, std::string_view reason = {}) {
+    std::cerr << error << '\n';
+    if (!reason.empty()) std::cerr << reason << '\n';
+    if (options.json) printJson(failureReport(error, reason));
+    return kFailure;
+  };
 
   std::optional<std::uint64_t> payload = options.payload;
   if (!options.message.empty()) {
     payload = messageLength(options.message);
-    if (!payload) {
-      std::cerr << runs::text::kCannotOpenFile << '\n' << options.message << '\n';
-      return kFailure;
-    }
+    if (!payload) return refuse(runs::text::kCannotOpenFile, options.message);
   }
   if (!payload) {
     const analysis::Report report = analysis::analysePicture(picture);
@@ -298,11 +352,9 @@ int analyse(const CommandOptions& options) {
   }
   switch (analysis::checkPrediction(picture, *payload)) {
     case analysis::PredictionRefusal::CarrierTooNarrow:
-      std::cerr << runs::text::kNotEnoughSpace << '\n';
-      return kFailure;
+      return refuse(runs::text::kNotEnoughSpace);
     case analysis::PredictionRefusal::PayloadTooLarge:
-      std::cerr << runs::text::kTooLarge << '\n';
-      return kFailure;
+      return refuse(runs::text::kTooLarge);
     case analysis::PredictionRefusal::None:
       break;
   }

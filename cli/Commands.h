@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmoor::cli {
 
@@ -24,6 +25,9 @@ struct CommandOptions {
   bool json = false;
   bool ignoreSeal = false;
 };
+
+// The JSON object for a command line that could not be parsed.
+void reportUsageError(std::string_view reason);
 
 int hide(const CommandOptions& options);
 int extract(const CommandOptions& options);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -32,15 +33,16 @@ StandardInputFile::~StandardInputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool StandardInputFile::read() {
+bool StandardInputFile::read(std::uint64_t limit) {
   fd_ = ::memfd_create("velmoor-message", MFD_CLOEXEC);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
     return false;
   }
   std::array<std::uint8_t, 1 << 16> chunk;
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+  for (std::uint64_t left = limit; left > 0;) {
+    const ssize_t n =
+        ::read(STDIN_FILENO, chunk.data(), std::min<std::uint64_t>(chunk.size(), left));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = std::string("standard input: ") + std::strerror(errno);
@@ -51,7 +53,9 @@ bool StandardInputFile::read() {
       error_ = std::strerror(errno);
       return false;
     }
+    left -= static_cast<std::uint64_t>(n);
   }
+  return true;
 }
 
 std::filesystem::path StandardInputFile::path() const {
@@ -60,11 +64,14 @@ std::filesystem::path StandardInputFile::path() const {
 
 bool StandardOutputSink::take(std::span<const std::uint8_t> file,
                               std::string_view storedExtension) {
-  std::cerr << "stored extension: "
-            << (storedExtension.empty() ? std::string("(none)")
-                                        : "." + std::string(storedExtension))
-            << '\n';
-  return writeAll(STDOUT_FILENO, file);
+  if (!quiet_)
+    std::cerr << "stored extension: "
+              << (storedExtension.empty() ? std::string("(none)")
+                                          : "." + std::string(storedExtension))
+              << '\n';
+  if (writeAll(STDOUT_FILENO, file)) return true;
+  error_ = std::string("standard output: ") + std::strerror(errno);
+  return false;
 }
 
 }  // namespace velmoor::cli

@@ -24,8 +24,9 @@ class StandardInputFile {
   StandardInputFile(const StandardInputFile&) = delete;
   StandardInputFile& operator=(const StandardInputFile&) = delete;
 
-  // Reads standard input to its end. False (with error()) when it cannot.
-  bool read();
+  // Reads standard input up to its end or `limit` bytes, whichever comes first: more than a
+  // message can hold is never read. False (with error()) when it cannot.
+  bool read(std::uint64_t limit);
   std::filesystem::path path() const;
   const std::string& error() const { return error_; }
 
@@ -34,10 +35,17 @@ class StandardInputFile {
   std::string error_;
 };
 
-// Writes an extracted file to standard output, and its stored extension to standard error.
+// Writes an extracted file to standard output, and its stored extension to standard error
+// unless told to be quiet.
 class StandardOutputSink final : public runs::ExtractedFileSink {
  public:
+  explicit StandardOutputSink(bool quiet) : quiet_(quiet) {}
   bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) override;
+  std::string error() const override { return error_; }
+
+ private:
+  bool quiet_;
+  std::string error_;
 };
 
 }  // namespace velmoor::cli

@@ -41,10 +41,16 @@ class TerminalView final : public View {
     return found->second;
   }
 
+  // Answers a question whose answer was not known when the view was made (standard input's copy).
+  void answer(runs::FilePurpose purpose, std::filesystem::path path) {
+    answers_[purpose] = std::move(path);
+  }
+
   // The run's own text, then on the next line the file concerned and why.
   void showMessage(const runs::Message& message) override {
     progressLine_.clear();
     if (!message.failure) return inform(message.text);
+    lastFailure_ = message;
     std::cerr << message.text << '\n';
     if (!message.reason.empty()) std::cerr << message.reason << '\n';
   }
@@ -91,6 +97,9 @@ class TerminalView final : public View {
 
   runs::ExtractedFileSink* extractedFileSink() override { return options_.extractedFileSink; }
 
+  // The last failure the run reported, for the JSON object that ends the command.
+  const std::optional<runs::Message>& lastFailure() const { return lastFailure_; }
+
  private:
   // Success notices and notes: standard error when standard output carries data.
   void inform(std::string_view text) {
@@ -102,6 +111,7 @@ class TerminalView final : public View {
   TerminalOptions options_;
   bool progress_;
   ProgressLine progressLine_;
+  std::optional<runs::Message> lastFailure_;
 };
 
 }  // namespace velmoor::cli

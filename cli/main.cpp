@@ -1,5 +1,7 @@
 // The velmoor command: hide, extract, key-check, info and analyse, sharing the desktop's runs.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string_view>
 
 #include "cli/Commands.h"
 #include "files/InterruptCleanup.h"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
+    // A script that asked for JSON gets its one object even when the line cannot be parsed.
+    if (std::any_of(argv + 1, argv + argc,
+                    [](const char* argument) { return std::string_view(argument) == "--json"; }))
+      reportUsageError(e.what());
     return kUsage;
   }
 

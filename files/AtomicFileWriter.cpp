@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/FileReading.h"
+
 namespace velmoor::files {
 
 namespace {
@@ -65,12 +67,18 @@ bool AtomicFileWriter::examineTarget() {
     keptExisting_ = true;
     return fail(EEXIST);
   }
-  // A link is replaced by the file; its target's permissions are the ones the user set.
-  if (S_ISLNK(existing.st_mode) && ::stat(target_.c_str(), &existing) != 0) return true;
+  // A link at the name is replaced by the new file, which takes nothing from whatever the link
+  // points to: that file may belong to someone else, or carry set-id bits.
+  if (S_ISLNK(existing.st_mode)) return true;
   if (S_ISDIR(existing.st_mode)) return fail(EISDIR);
-  if (S_ISREG(existing.st_mode))
-    replaced_ =
-        Ownership{static_cast<mode_t>(existing.st_mode & 07777), existing.st_uid, existing.st_gid};
+  // A device or a pipe is never replaced by a file: as root that would remove /dev/null.
+  if (!S_ISREG(existing.st_mode)) {
+    error_ = notRegularReason(existing.st_mode);
+    return false;
+  }
+  // Set-id and sticky bits are never handed on to content from a picture.
+  replaced_ =
+      Ownership{static_cast<mode_t>(existing.st_mode & 0777), existing.st_uid, existing.st_gid};
   return true;
 }
 
@@ -84,7 +92,7 @@ bool AtomicFileWriter::open() {
 }
 
 bool AtomicFileWriter::createUnnamed(const std::filesystem::path& folder) {
-  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd_ < 0) return false;
   readablePath_ = "/proc/self/fd/" + std::to_string(fd_);
   if (::access(readablePath_.c_str(), R_OK) != 0) {
@@ -130,14 +138,16 @@ bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The file stays private (0600) until it stands under its final name, so that a kill between
+// naming and renaming leaves nothing that others can read.
 void AtomicFileWriter::setFinalOwnership() {
   if (replaced_) {
     // Owner first: a change of owner clears set-id bits that the mode then restores.
     if (::fchown(fd_, replaced_->owner, replaced_->group) != 0)
       (void)::fchown(fd_, static_cast<uid_t>(-1), replaced_->group);
     ::fchmod(fd_, replaced_->mode);
-  } else if (!unnamed_) {
-    ::fchmod(fd_, newFileMode());  // the named file was private until now
+  } else {
+    ::fchmod(fd_, newFileMode());
   }
 }
 
@@ -151,19 +161,35 @@ bool AtomicFileWriter::commit() {
     discard();
     return fail(error);
   }
-  setFinalOwnership();
-  if (!putInPlace()) {
+  if (!stillReplaceable() || !putInPlace()) {
     const int error = errno;
     discard();
     if (error == EEXIST && policy_ == ReplacePolicy::KeepExisting) keptExisting_ = true;
-    return fail(error);
+    return error_.empty() ? fail(error) : false;
   }
+  setFinalOwnership();
   ::close(fd_);
   fd_ = -1;
   registration_.forget();
   committed_ = true;
   syncFolder(folderOf(target_));
   return true;
+}
+
+// What stands under the name now may have changed since open(): a device or a pipe that
+// appeared meanwhile is still never replaced. Sets errno or error_ when it fails.
+bool AtomicFileWriter::stillReplaceable() {
+  error_.clear();
+  if (policy_ == ReplacePolicy::KeepExisting) return true;  // putInPlace never replaces then
+  struct stat existing {};
+  if (::lstat(target_.c_str(), &existing) != 0) return true;
+  if (S_ISLNK(existing.st_mode) || S_ISREG(existing.st_mode)) return true;
+  if (S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  error_ = notRegularReason(existing.st_mode);
+  return false;
 }
 
 bool AtomicFileWriter::linkUnnamed(const std::filesystem::path& name) {

@@ -1,18 +1,23 @@
 // Crash-safe writes. Every file the program writes goes through here, so what "replace" means is
 // decided in one place.
 //
-// The file is written as an anonymous file in the target's folder (O_TMPFILE): it has no name
-// until it is complete and synced, so no interruption, not even SIGKILL, leaves anything behind,
-// and nothing readable by others exists before the file is complete. It then gets its name:
+// The file is written as an anonymous file in the target's folder (O_TMPFILE), mode 0600: it has
+// no name until it is complete and synced, and nothing readable by others exists before it stands
+// under its final name, when it takes its final mode. It then gets its name:
 //  - keeping an existing file: linkat(), which never replaces, so a file that appeared under the
-//    name at any moment before is kept;
-//  - replacing: linked under a short temporary name, then renamed over the target. The new file
-//    takes the replaced file's permission bits (and owner, where the process may set it). Other
-//    hard links to the replaced file keep the old content: only the name is replaced.
-// Where the file system has no anonymous files, the file is written under a short temporary
-// name (".vm" and six random characters, mode 0600 until complete), which InterruptCleanup
-// removes on a signal, and put in place with renameat2(RENAME_NOREPLACE) (or link and unlink)
-// or rename().
+//    name at any moment before is kept; nothing is ever left behind.
+//  - replacing: no system call replaces a name with an anonymous file, so it is linked under a
+//    short temporary name (".vm" and six random characters) and at once renamed over the target.
+//    Between those two calls a SIGKILL (or a power cut) leaves the complete file under that name,
+//    private (0600); any catchable signal removes it. That is the one window.
+//    The new file takes the replaced regular file's permission bits, without set-id or sticky
+//    bits (and its owner, where the process may set it); a symbolic link at the name is itself
+//    replaced, and the new file gets the mode the umask gives. Other hard links to the replaced
+//    file keep the old content: only the name is replaced. A name held by anything but a regular
+//    file or a link (a device, a pipe, a folder) is never replaced.
+// Where the file system has no anonymous files, the file is written under such a temporary name
+// from the start, mode 0600, which InterruptCleanup removes on a signal, and put in place with
+// renameat2(RENAME_NOREPLACE) (or link and unlink) or rename().
 #pragma once
 
 #include <sys/types.h>
@@ -39,8 +44,9 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // Examines the target and creates the unnamed file. False (with error()) when the name cannot
-  // be used (too long, folder missing or not searchable, a folder under that name), the folder
-  // cannot be written, or the target exists and may not be replaced: refused before any work.
+  // be used (too long, folder missing or not searchable, a folder, device or pipe under that
+  // name), the folder cannot be written, or the target exists and may not be replaced: refused
+  // before any work.
   // A dangling symbolic link is an existing name.
   bool open();
   bool write(std::span<const std::uint8_t> bytes);
@@ -66,6 +72,7 @@ class AtomicFileWriter {
   bool createUnnamed(const std::filesystem::path& folder);
   bool createNamed(const std::filesystem::path& folder);
   void setFinalOwnership();
+  bool stillReplaceable();
   bool linkUnnamed(const std::filesystem::path& name);
   bool putInPlace();
   bool fail(int error);

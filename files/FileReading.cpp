@@ -10,14 +10,14 @@
 
 namespace velmoor::files {
 
-namespace {
-
-std::string notRegular(mode_t mode) {
+std::string notRegularReason(mode_t mode) {
   if (S_ISDIR(mode)) return "is a folder, not a file";
   if (S_ISFIFO(mode)) return "is a named pipe, not a regular file";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
   return "not a regular file";
 }
+
+namespace {
 
 // An open regular file, closed when it goes. Opened without blocking, so that a named pipe or a
 // device is refused at once rather than waited on; a regular file then reads as usual.
@@ -36,7 +36,7 @@ class RegularFile {
       return;
     }
     if (!S_ISREG(info.st_mode)) {
-      error = notRegular(info.st_mode);
+      error = notRegularReason(info.st_mode);
       close();
       return;
     }

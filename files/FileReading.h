@@ -2,6 +2,8 @@
 // reason when that cannot be done.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,5 +22,9 @@ std::optional<UnfilledBytes> readWholeFile(const std::filesystem::path& path,
 // to tell whether it fits somewhere. On failure returns nothing and sets error.
 std::optional<std::vector<std::uint8_t>> readFileHead(const std::filesystem::path& path,
                                                       std::uint64_t limit, std::string& error);
+
+// Why something that is not a regular file cannot be read or replaced as one: "is a named pipe,
+// not a regular file".
+std::string notRegularReason(mode_t mode);
 
 }  // namespace velmoor::files

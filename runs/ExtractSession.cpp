@@ -28,13 +28,17 @@ Outcome ExtractSession::loadStegImage() {
   carrier_.reset();
   image::LoadResult loaded =
       loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_);
-  carrier_ = std::move(loaded.image);
   view_.setStatus(text::kWelcome);
-  if (!carrier_) {
+  if (!loaded.image) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
     showBox(view_, text::kCannotLoad, true, reasonAbout(*path, loaded.error));
     return Outcome::Refused;
   }
+  return adoptStegImage(std::move(*loaded.image), *path);
+}
+
+Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesystem::path& path) {
+  carrier_ = std::move(picture);
   if (!carrier_->isGrayScale()) carrier_->promoteToTruecolour();
   if (!view_.drawCarrier(*carrier_)) return Outcome::Refused;
   view_.showCarrierCaption();
@@ -45,28 +49,33 @@ Outcome ExtractSession::loadStegImage() {
     return Outcome::Refused;
   }
   carrierReady_ = true;
-  view_.showCarrierPath(*path);
+  view_.showCarrierPath(path);
   return Outcome::Done;
 }
 
 Outcome ExtractSession::loadKeyImage() {
-  return loadKeyPicture(view_, {text::kSelectKeyPromptExtract, true}, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPromptExtract, true}, key_, keySlot_);
 }
 
-Outcome ExtractSession::extractMessageFile() {
+bool ExtractSession::readyToRead() {
   if (!carrierReady_ || !carrier_) {
     showBox(view_, text::kSelectSteg);
-    return Outcome::Refused;
+    return false;
   }
-  if (!keyReady_ || !keyImage_) {
+  if (!keySlot_.ready || !keySlot_.picture) {
     showBox(view_, text::kSelectKey);
-    return Outcome::Refused;
+    return false;
   }
   if (!key_.RebuildKeyMaterial()) {
     showBox(view_, text::kPoorKey);
-    keyReady_ = false;
-    return Outcome::Refused;
+    keySlot_.ready = false;
+    return false;
   }
+  return true;
+}
+
+Outcome ExtractSession::extractMessageFile() {
+  if (!readyToRead()) return Outcome::Refused;
   beginLongStep(view_, LongStep::Extracting);
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
@@ -80,6 +89,17 @@ Outcome ExtractSession::extractMessageFile() {
   return Outcome::Refused;
 }
 
+Outcome ExtractSession::inspectMessageFile() {
+  sealVerdict_.reset();
+  lastRecord_.reset();
+  if (!readyToRead()) return Outcome::Refused;
+  const std::optional<HiddenRecord> record = readRecord();
+  if (!record) return Outcome::Refused;
+  if (record->seal != carrier::SealVerdict::Broken) return Outcome::Done;
+  notice(text::kSealBroken);
+  return Outcome::Refused;
+}
+
 bool ExtractSession::ExtractToFile() {
   sealVerdict_.reset();
   lastRecord_.reset();
@@ -88,7 +108,7 @@ bool ExtractSession::ExtractToFile() {
 }
 
 std::optional<HiddenRecord> ExtractSession::readRecord() {
-  auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keyImage_));
+  auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
   if (auto* record = std::get_if<HiddenRecord>(&read)) {
     sealVerdict_ = record->seal;
     lastRecord_ = RecordFacts{record->extension, record->length};
@@ -121,8 +141,11 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
     extractedPath_ = *chosen;
     return passToSink(*sink, record);
   }
-  extractedPath_ = chosen->string() + "." + record.extension;
-  OutputFile writer(view_, extractedPath_);
+  // A file hidden without an extension comes back without one, not with a trailing dot.
+  extractedPath_ = record.extension.empty()
+                       ? *chosen
+                       : std::filesystem::path(chosen->string() + "." + record.extension);
+  OutputFile writer(view_, extractedPath_, keySlot_.path);
   const auto cannotWrite = [&] {
     const std::string why = writer.error();
     notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why));
@@ -155,7 +178,7 @@ bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& rec
     file.insert(file.end(), plain.begin(), plain.end());
   });
   const bool taken = sink.take(file, record.extension);
-  if (!taken) notice(text::kProblemWriting);
+  if (!taken) notice(text::kProblemWriting, sink.error());
   return taken;
 }
 

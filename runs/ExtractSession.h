@@ -31,13 +31,19 @@ class ExtractSession {
   ExtractSession(ExtractView& view, keying::KeyMaterial& key) : view_(view), key_(key) {}
 
   Outcome loadStegImage();
+  // Takes a picture the front end has already loaded from `path` as the steganographed picture,
+  // with the checks loadStegImage makes after loading.
+  Outcome adoptStegImage(image::Image picture, const std::filesystem::path& path);
   Outcome loadKeyImage();
   Outcome extractMessageFile();
+  // Everything extractMessageFile does up to the save dialog, refusing as it would, and writes
+  // nothing: a broken seal is refused, whatever ignoreBrokenSeal says.
+  Outcome inspectMessageFile();
 
   const image::Image* carrierImage() const { return carrier_ ? &*carrier_ : nullptr; }
-  const image::Image* keyImage() const { return keyImage_.get(); }
+  const image::Image* keyImage() const { return keySlot_.picture.get(); }
   bool carrierReady() const { return carrierReady_; }
-  bool keyReady() const { return keyReady_; }
+  bool keyReady() const { return keySlot_.ready; }
   // The file the last extraction wrote or tried to write.
   const std::filesystem::path& extractedPath() const { return extractedPath_; }
   // The seal's verdict on the last record read.
@@ -52,7 +58,9 @@ class ExtractSession {
   void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
 
  private:
-  // Reads the record and, when its head can be used and its seal allows, writes the body to the
+  // Complains about a missing picture or a key that fails to rebuild; true when neither.
+  bool readyToRead();
+  // Reads the record and, its head can be used and its seal allows, writes the body to the
   // file the user chooses.
   bool ExtractToFile();
   // The record with its seal's verdict; nothing (after its notice) when the signature does not
@@ -69,9 +77,8 @@ class ExtractSession {
   ExtractView& view_;
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
-  std::shared_ptr<const image::Image> keyImage_;
+  KeySlot keySlot_;
   bool carrierReady_ = false;
-  bool keyReady_ = false;
   std::filesystem::path extractedPath_;
   std::optional<carrier::SealVerdict> sealVerdict_;
   std::optional<RecordFacts> lastRecord_;

@@ -101,7 +101,7 @@ Outcome HideSession::loadOriginalImage() {
 }
 
 Outcome HideSession::loadKeyImage() {
-  return loadKeyPicture(view_, {text::kSelectKeyPrompt, false}, key_, keyImage_, keyReady_);
+  return loadKeyPicture(view_, {text::kSelectKeyPrompt, false}, key_, keySlot_);
 }
 
 std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
@@ -131,7 +131,7 @@ Outcome HideSession::loadMessageFile() {
     showBox(view_, text::kSelectOriginal);
     return Outcome::Refused;
   }
-  if (!keyReady_ || !keyImage_) {
+  if (!keySlot_.ready || !keySlot_.picture) {
     savedShown_ = false;
     showBox(view_, text::kSelectKey);
     return Outcome::Refused;
@@ -165,7 +165,7 @@ Outcome HideSession::loadMessageFile() {
         {}};
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
-      keyReady_ = false;
+      keySlot_.ready = false;
       return refuseRun(text::kPoorKey);
     }
     ciphertext.resize(record.size());
@@ -177,7 +177,7 @@ Outcome HideSession::loadMessageFile() {
     return refuseRun(text::kMemoryError);
   }
   carrier::EmbedRecord(*carrier_, ciphertext);
-  const keying::SealKey sealKey = keying::deriveSealKey(*keyImage_);
+  const keying::SealKey sealKey = keying::deriveSealKey(*keySlot_.picture);
   const bool sealed = carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
   lastHidden_->sealed = sealed;
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
@@ -204,7 +204,7 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
 
   // Written as a file without a name, read back, and only then named: a picture that does not
   // carry the record bit for bit never reaches the chosen name.
-  OutputFile writer(view_, *target);
+  OutputFile writer(view_, *target, keySlot_.path);
   if (!writer.open()) return cannotWrite(writer.error());
   StepProgress encoding(view_, LongStep::Encoding);
   image::EncodeResult encoded = image::encodeImage(*carrier_, *code, encoding.callback());

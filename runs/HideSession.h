@@ -47,12 +47,12 @@ class HideSession {
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
-  const image::Image* keyImage() const { return keyImage_.get(); }
+  const image::Image* keyImage() const { return keySlot_.picture.get(); }
   const image::Image* carrierImage() const { return opt(carrier_); }
   bool savedShown() const { return savedShown_; }
 
   bool carrierReady() const { return carrierReady_; }
-  bool keyReady() const { return keyReady_; }
+  bool keyReady() const { return keySlot_.ready; }
   std::int32_t capacityBytes() const { return capacityBytes_; }
   const std::optional<HiddenMessage>& lastHidden() const { return lastHidden_; }
 
@@ -72,9 +72,8 @@ class HideSession {
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
   std::optional<image::Image> originalPreview_;
-  std::shared_ptr<const image::Image> keyImage_;
+  KeySlot keySlot_;
   bool carrierReady_ = false;
-  bool keyReady_ = false;
   std::int32_t capacityBytes_ = 0;
   bool savedShown_ = false;
   std::optional<HiddenMessage> lastHidden_;

@@ -53,8 +53,9 @@ struct Message {
 class ExtractedFileSink {
  public:
   virtual ~ExtractedFileSink() = default;
-  // False when the file could not be passed on.
+  // False when the file could not be passed on; error() then says why.
   virtual bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) = 0;
+  virtual std::string error() const { return {}; }
 };
 
 // The reason a message carries: the file and why it could not be used.

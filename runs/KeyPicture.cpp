@@ -41,7 +41,9 @@ KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMater
 }
 
 Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
-                       std::shared_ptr<const image::Image>& keyImage, bool& keyReady) {
+                       KeySlot& slot) {
+  std::shared_ptr<const image::Image>& keyImage = slot.picture;
+  bool& keyReady = slot.ready;
   ui.setStatus(step.prompt);
   const auto path =
       ui.chooseFile({FilePurpose::KeyImage, false, " Open Key Image  ", kPictureFilter, "jpg", ""});
@@ -81,6 +83,7 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
     return Outcome::Refused;
   }
   keyReady = true;
+  slot.path = *path;
   ui.setStatus(text::kWelcome);
   return Outcome::Done;
 }

@@ -57,9 +57,17 @@ struct KeyPictureStep {
   bool welcomeRightAfterLoad = false;
 };
 
-// Asks for a key picture, loads it and derives the key material from it. `keyImage` is the
-// key slot, `keyReady` the dialog's flag; both change as the dialogs describe.
+// The key picture a dialog holds: the picture, the file it came from (which no output may
+// replace) and the dialog's flag.
+struct KeySlot {
+  std::shared_ptr<const image::Image> picture;
+  std::filesystem::path path;
+  bool ready = false;
+};
+
+// Asks for a key picture, loads it and derives the key material from it. The slot changes as
+// the dialogs describe.
 Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMaterial& key,
-                       std::shared_ptr<const image::Image>& keyImage, bool& keyReady);
+                       KeySlot& slot);
 
 }  // namespace velmoor::runs

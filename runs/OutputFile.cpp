@@ -5,12 +5,48 @@
 
 namespace velmoor::runs {
 
-Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target) {
+namespace {
+
+constexpr std::string_view kReplacesKey =
+    "is the key picture; writing over it would lose the only key to what is hidden";
+
+}  // namespace
+
+bool OutputFile::open() {
+  refusedKey_ = replacesKeyPicture();
+  return !refusedKey_ && reported(writer_.open());
+}
+
+bool OutputFile::commit() {
+  // The name may have come to stand for the key picture since it was opened.
+  refusedKey_ = replacesKeyPicture();
+  return !refusedKey_ && reported(writer_.commit());
+}
+
+std::string OutputFile::error() const {
+  if (refusedKey_) return std::string(kReplacesKey);
+  return writer_.keptExisting() ? std::string() : writer_.error();
+}
+
+bool OutputFile::reported(bool done) {
+  if (!done && writer_.keptExisting()) ui_.existingFileKept(target_);
+  return done;
+}
+
+// The same file by device and inode, whatever either name is.
+bool OutputFile::replacesKeyPicture() {
+  if (keyPicture_.empty()) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(target_, keyPicture_, error) && !error;
+}
+
+Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
+                           const std::filesystem::path& keyPicture) {
   std::string why;
   if (!ui.saveFormatFor(target)) {
     why = unknownOutputType(fileExtension(target));
   } else {
-    OutputFile probe(ui, target);  // opened and discarded: nothing is named
+    OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
     if (probe.open()) return Outcome::Done;
     why = probe.error();
   }

@@ -13,34 +13,38 @@ namespace velmoor::runs {
 
 class OutputFile {
  public:
-  OutputFile(Interaction& ui, const std::filesystem::path& target)
+  // `keyPicture`, when given, is the run's key picture, which the output may never replace.
+  OutputFile(Interaction& ui, const std::filesystem::path& target,
+             const std::filesystem::path& keyPicture = {})
       : ui_(ui),
         target_(target),
+        keyPicture_(keyPicture),
         writer_(target, ui.replacesExistingFiles() ? files::ReplacePolicy::ReplaceExisting
                                                    : files::ReplacePolicy::KeepExisting) {}
 
-  bool open() { return reported(writer_.open()); }
+  bool open();
   bool write(std::span<const std::uint8_t> bytes) { return writer_.write(bytes); }
-  bool commit() { return reported(writer_.commit()); }
+  bool commit();
   const std::filesystem::path& temporaryPath() const { return writer_.temporaryPath(); }
   // Why the last step failed; empty when the front end was told of a file it kept.
-  std::string error() const { return writer_.keptExisting() ? std::string() : writer_.error(); }
+  std::string error() const;
 
  private:
-  bool reported(bool done) {
-    if (!done && writer_.keptExisting()) ui_.existingFileKept(target_);
-    return done;
-  }
+  bool reported(bool done);
+  bool replacesKeyPicture();
 
   Interaction& ui_;
   std::filesystem::path target_;
+  std::filesystem::path keyPicture_;
   files::AtomicFileWriter writer_;
+  bool refusedKey_ = false;
 };
 
 // Checks made before a run's work starts (the command line makes them; the desktop keeps its
 // order of steps): an output that could not be written is refused at once, with the message the
 // run would end with and the writer's own reason. Done when the output can be written.
-Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target);
+Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
+                           const std::filesystem::path& keyPicture = {});
 // For extraction, where the name's extension is known only at the end: its folder.
 Outcome checkExtractedOutput(Interaction& ui, const std::filesystem::path& base);
 

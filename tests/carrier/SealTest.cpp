@@ -194,47 +194,60 @@ TEST(Seal, APictureWithoutSealOrWithAnotherKeysSealIsAbsent) {
 }
 
 // The way an extract run meets damage to the length: the head deciphers to another length, and
-// either the length check refuses it or the body read with it does not match the tag.
-TEST(Seal, AnyFlippedLengthBitIsRefusedOnTheWayOut) {
+// either the length check refuses it, or the body read with it does not match the tag, or the
+// record it describes runs into the seal, whose marker says the picture was sealed. Near the
+// capacity the last case is common.
+TEST(Seal, AnyFlippedLengthBitIsRefusedOnTheWayOutAtAnyLength) {
   const auto keyPicture = testing::shared(testing::randomPicture(64, 48, 3));
   keying::KeyMaterial key;
   ASSERT_TRUE(key.DeriveKeyMaterial(keyPicture).tablesOk);
   const keying::SealKey seal = keying::deriveSealKey(*keyPicture);
-  std::vector<std::uint8_t> message(300);
-  std::iota(message.begin(), message.end(), std::uint8_t{0});
-  const auto record = buildPayloadRecord("txt", message);
-  std::vector<std::uint8_t> stored(record.size());
-  key.RebuildKeyMaterial();
-  cipher::EncipherRecord(record, stored, key);
-  Image sealed = testing::randomPicture(120, 40, 8);
-  EmbedRecord(sealed, stored);
-  ASSERT_TRUE(writeSeal(sealed, seal, StoredRecord::of(stored)));
+  const Image carrier = testing::randomPicture(120, 40, 8);
+  const std::int64_t largest = largestSealedMessage(carrier.width(), carrier.height());
 
-  int refusedByLength = 0, broken = 0;
-  for (std::uint64_t i = 10; i < 14; ++i)
-    for (int k = 0; k < 8; ++k) {
-      Image damaged = sealed;
-      flipStoredBit(damaged, i, k);
-      std::array<std::uint8_t, kSealedHeadLength> head;
-      ReadCarrierBytes(damaged, 0, head);
-      std::array<std::uint8_t, 14> plain;
-      key.RebuildKeyMaterial();
-      cipher::DecipherUnit(std::span(head).first(6), std::span(plain).first(6), key);
-      cipher::DecipherUnit(std::span(head).subspan(6, 4), std::span(plain).subspan(6, 4), key);
-      cipher::DecipherUnit(std::span(head).subspan(10, 4), std::span(plain).subspan(10, 4), key);
-      ASSERT_TRUE(CheckSignature(std::span(plain).first(6)));
-      const std::int32_t length = lengthFromHead(std::span(plain).subspan<10, 4>());
-      if (length < 0 || length >= ComputeCapacity(sealed.width(), sealed.height())) {
-        ++refusedByLength;
-        continue;
+  int runsIntoTheSeal = 0;
+  for (const std::int64_t m :
+       {std::int64_t{300}, largest - 400, largest - 150, largest - 20, largest - 1, largest}) {
+    std::vector<std::uint8_t> message(static_cast<std::size_t>(m));
+    std::iota(message.begin(), message.end(), std::uint8_t{0});
+    const auto record = buildPayloadRecord("txt", message);
+    std::vector<std::uint8_t> stored(record.size());
+    key.RebuildKeyMaterial();
+    cipher::EncipherRecord(record, stored, key);
+    Image sealed = carrier;
+    EmbedRecord(sealed, stored);
+    ASSERT_TRUE(writeSeal(sealed, seal, StoredRecord::of(stored))) << m;
+
+    int refusedByLength = 0, broken = 0;
+    for (std::uint64_t i = 10; i < 14; ++i)
+      for (int k = 0; k < 8; ++k) {
+        Image damaged = sealed;
+        flipStoredBit(damaged, i, k);
+        std::array<std::uint8_t, kSealedHeadLength> head;
+        ReadCarrierBytes(damaged, 0, head);
+        std::array<std::uint8_t, 14> plain;
+        key.RebuildKeyMaterial();
+        cipher::DecipherUnit(std::span(head).first(6), std::span(plain).first(6), key);
+        cipher::DecipherUnit(std::span(head).subspan(6, 4), std::span(plain).subspan(6, 4), key);
+        cipher::DecipherUnit(std::span(head).subspan(10, 4), std::span(plain).subspan(10, 4), key);
+        ASSERT_TRUE(CheckSignature(std::span(plain).first(6)));
+        const std::int32_t length = lengthFromHead(std::span(plain).subspan<10, 4>());
+        if (length < 0 || length >= ComputeCapacity(sealed.width(), sealed.height())) {
+          ++refusedByLength;
+          continue;
+        }
+        std::vector<std::uint8_t> body(static_cast<std::size_t>(length));
+        ReadCarrierBytes(damaged, kRecordHeadLength, body);
+        const StoredRecord read{head, body};
+        if (!sealFits(damaged.width(), damaged.height(), read.length())) ++runsIntoTheSeal;
+        EXPECT_EQ(checkSeal(damaged, seal, read), SealVerdict::Broken)
+            << "message " << m << ", length byte " << i << " bit " << k;
+        ++broken;
       }
-      std::vector<std::uint8_t> body(static_cast<std::size_t>(length));
-      ReadCarrierBytes(damaged, kRecordHeadLength, body);
-      EXPECT_EQ(checkSeal(damaged, seal, {head, body}), SealVerdict::Broken) << i << "." << k;
-      ++broken;
-    }
-  EXPECT_EQ(refusedByLength + broken, 32);
-  EXPECT_GT(broken, 0);  // lengths the length check lets through are there, and caught
+    EXPECT_EQ(refusedByLength + broken, 32) << m;
+    EXPECT_GT(broken, 0) << m;  // lengths the length check lets through are there, and caught
+  }
+  EXPECT_GT(runsIntoTheSeal, 0);  // the case where the seal's place was once skipped
 }
 
 // A second, plain implementation of hiding writes the seal from the README's description; this

@@ -69,7 +69,7 @@ TEST_F(RunsTest, ExtractedNameIsTheChosenPathPlusTheStoredExtension) {
     const char* written;
   } cases[] = {{"notes.txt", "report.txt", "report.txt.txt"},
                {"notes.txt", "report", "report.txt"},
-               {"Makefile", "build", "build."},
+               {"Makefile", "build", "build"},
                {"photo.jpeg", "p", "p.jpe"}};
   for (const auto& c : cases) {
     hide(carrier, key, file(c.messageName, {1, 2, 3}), folder / "s.png");

@@ -1,0 +1,33 @@
+// What a loaded picture offers as a carrier: the facts `info`, `analyse` and the hide run's
+// front ends report, with the rule for a picture too narrow to hold anything in one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "carrier/CarrierLayout.h"
+#include "image/Image.h"
+
+namespace velmoor::runs {
+
+// A picture narrower than this many pixels holds no message.
+inline constexpr std::uint32_t kNarrowestCarrier = carrier::kMinimumCarrierWidth;
+
+struct CarrierFacts {
+  std::string_view format;  // as people name it: "PNG"
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bitsPerPixel = 0;
+  bool greyScale = false;
+  // A message file must be shorter than this many bytes; nothing when the picture is too narrow
+  // to hold any message.
+  std::optional<std::int32_t> capacity;
+};
+
+// The capacity a hide run grants the picture, or nothing when it is too narrow.
+std::optional<std::int32_t> carrierCapacity(const image::Image& picture);
+
+CarrierFacts describeCarrier(const image::Image& picture);
+
+}  // namespace velmoor::runs
