@@ -112,7 +112,11 @@ class Restorer {
   }
 
  private:
-  ReadLimits limits() const { return {options_.maxUnpackedBytes, kMaxMembers}; }
+  // The free space bounds what the headers may declare, so that a stream declaring more is
+  // refused at its header rather than inflated first.
+  ReadLimits limits() const {
+    return {std::min(options_.maxUnpackedBytes, freeSpace(folder_)), kMaxMembers};
+  }
 
   // 1. Every member is safe, the stream is whole, and no name is used twice or both as a file
   //    and as a folder.
