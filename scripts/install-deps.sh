@@ -7,6 +7,7 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev python3
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libdeflate-dev libsodium-dev nlohmann-json3-dev ccache
+  libarchive-dev libzstd-dev  # the envelope's pax tar stream and its zstd filter
   libboost-dev  # Boost.Math: the chi-square distribution of the detectability report
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -18,6 +19,7 @@ TEST_PACKAGES=(
   python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
   help2man man-db bash-completion desktop-file-utils appstream dpkg-dev file
   pngcheck  # the structure of the PNG files we write
+  age zstd  # envelopes must open with the reference age tool and zstd, and age files with ours
 )
 
 # Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.

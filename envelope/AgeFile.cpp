@@ -1,0 +1,97 @@
+// Header, stanzas and payload put together.
+#include "envelope/AgeFile.h"
+
+#include <sodium.h>
+
+#include "envelope/AgeFormat.h"
+#include "envelope/AgeRecipients.h"
+#include "envelope/AgeStream.h"
+
+namespace velmoor::envelope {
+
+namespace {
+
+AgeVerdict fromHeaderVerdict(HeaderVerdict verdict) {
+  switch (verdict) {
+    case HeaderVerdict::Parsed:
+      return AgeVerdict::Opened;
+    case HeaderVerdict::NotAge:
+      return AgeVerdict::NotAge;
+    case HeaderVerdict::UnsupportedVersion:
+      return AgeVerdict::UnsupportedVersion;
+    case HeaderVerdict::Malformed:
+      break;
+  }
+  return AgeVerdict::Malformed;
+}
+
+AgeVerdict fromUnwrapVerdict(UnwrapVerdict verdict) {
+  switch (verdict) {
+    case UnwrapVerdict::Unwrapped:
+      return AgeVerdict::Opened;
+    case UnwrapVerdict::NoMatch:
+      return AgeVerdict::WrongKey;
+    case UnwrapVerdict::WorkFactorTooHigh:
+      return AgeVerdict::WorkFactorTooHigh;
+    case UnwrapVerdict::Malformed:
+      break;
+  }
+  return AgeVerdict::Malformed;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> sealAgeFile(std::span<const std::uint8_t> plaintext, const AgeKey& key,
+                                      int scryptWorkFactor) {
+  requireSodium();
+  SecretBytes fileKey(kFileKeyBytes);
+  randombytes_buf(fileKey.data(), fileKey.size());
+  const Stanza stanza = std::holds_alternative<Passphrase>(key)
+                            ? scryptStanza(fileKey, std::get<Passphrase>(key), scryptWorkFactor)
+                            : x25519Stanza(fileKey, std::get<AgeIdentity>(key).publicKey());
+  std::vector<std::uint8_t> file = writeAgeHeader({stanza}, fileKey.span());
+
+  std::array<std::uint8_t, kPayloadNonceBytes> nonce{};
+  randombytes_buf(nonce.data(), nonce.size());
+  const std::size_t chunks = plaintext.size() / kChunkBytes + 1;
+  file.reserve(file.size() + nonce.size() + plaintext.size() + chunks * kChunkTagBytes);
+  file.insert(file.end(), nonce.begin(), nonce.end());
+  sealChunks(payloadKey(fileKey.span(), nonce), plaintext, file);
+  return file;
+}
+
+AgeOpening openAgeFile(std::span<const std::uint8_t> file, std::span<const AgeKey* const> keys) {
+  AgeOpening opening;
+  const HeaderParse parsed = parseAgeHeader(file);
+  opening.verdict = fromHeaderVerdict(parsed.verdict);
+  if (opening.verdict != AgeVerdict::Opened) return opening;
+  const AgeHeader& header = parsed.header;
+
+  SecretBytes fileKey(kFileKeyBytes);
+  opening.verdict = AgeVerdict::WrongKey;
+  for (const AgeKey* key : keys) {
+    opening.verdict = fromUnwrapVerdict(unwrapFileKey(header.stanzas, *key, fileKey));
+    if (opening.verdict != AgeVerdict::WrongKey) break;
+  }
+  if (opening.verdict != AgeVerdict::Opened) return opening;
+
+  const auto mac = headerMac(fileKey.span(), file.first(header.macInputBytes));
+  if (sodium_memcmp(mac.data(), header.mac.data(), mac.size()) != 0) {
+    opening.verdict = AgeVerdict::HeaderDamaged;
+    return opening;
+  }
+  // A payload shorter than its nonce is a broken header rather than a broken payload.
+  const auto payload = file.subspan(header.payloadOffset);
+  if (payload.size() < kPayloadNonceBytes) {
+    opening.verdict = AgeVerdict::Malformed;
+    return opening;
+  }
+  const auto nonce = payload.first<kPayloadNonceBytes>();
+  opening.plaintext.reserve(payload.size());
+  const bool complete = openChunks(payloadKey(fileKey.span(), nonce),
+                                   payload.subspan(kPayloadNonceBytes), opening.plaintext);
+  opening.verdict = complete ? AgeVerdict::Opened : AgeVerdict::PayloadDamaged;
+  return opening;
+}
+
+}  // namespace velmoor::envelope
