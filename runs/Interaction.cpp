@@ -1,5 +1,6 @@
 #include "runs/Interaction.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 
@@ -15,7 +16,7 @@ std::string reasonAbout(const std::filesystem::path& path, std::string_view why)
 
 std::optional<image::FormatCode> Interaction::saveFormatFor(
     const std::filesystem::path& target) const {
-  return saveFormatForExtension(fileExtension(target));
+  return saveFormatForExtension(image::extensionOf(target));
 }
 
 std::string_view longStepPrompt(LongStep step) {

@@ -1,5 +1,6 @@
 #include "runs/KeyPicture.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 #include "runs/StepProgress.h"
@@ -24,7 +25,8 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
                              const KeyPictureLoaded& loaded, Interaction* ui) {
   KeyJudgement judgement;
-  image::LoadResult load = loadChosenPicture(path, loadFormatForExtension(fileExtension(path)), ui);
+  image::LoadResult load =
+      loadChosenPicture(path, loadFormatForExtension(image::extensionOf(path)), ui);
   if (!load.image) {
     judgement.loadError = std::move(load.error);
     judgement.refusal = text::kCannotLoad;

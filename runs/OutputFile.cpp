@@ -1,5 +1,6 @@
 #include "runs/OutputFile.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 
@@ -44,7 +45,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture) {
   std::string why;
   if (!ui.saveFormatFor(target)) {
-    why = unknownOutputType(fileExtension(target));
+    why = unknownOutputType(image::extensionOf(target));
   } else {
     OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
     if (probe.open()) return Outcome::Done;
