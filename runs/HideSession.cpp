@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
 bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> bytes,
-                            Interaction& ui) {
+                            ProgressListener& ui) {
   StepProgress writing(ui, LongStep::Writing);
   for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
     if (!writer.write(bytes.subspan(at, std::min(kWriteChunk, bytes.size() - at)))) return false;

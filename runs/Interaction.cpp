@@ -6,7 +6,7 @@
 
 namespace velmoor::runs {
 
-void showBox(Interaction& ui, std::string_view text, bool failure, std::string reason) {
+void showBox(Notices& ui, std::string_view text, bool failure, std::string reason) {
   ui.showMessage({MessageStyle::DialogBox, std::string(text), failure, std::move(reason)});
 }
 
@@ -14,7 +14,7 @@ std::string reasonAbout(const std::filesystem::path& path, std::string_view why)
   return path.string() + ": " + std::string(why);
 }
 
-std::optional<image::FormatCode> Interaction::saveFormatFor(
+std::optional<image::FormatCode> OutputPolicy::saveFormatFor(
     const std::filesystem::path& target) const {
   return saveFormatForExtension(image::extensionOf(target));
 }

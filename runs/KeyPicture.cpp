@@ -8,7 +8,7 @@
 namespace velmoor::runs {
 
 image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,
-                                    Interaction* ui) {
+                                    ProgressListener* ui) {
   if (!ui) return image::loadImage(path, code);
   StepProgress decoding(*ui, LongStep::Decoding);
   image::LoadResult load = image::loadImage(path, code, decoding.callback());
@@ -23,7 +23,7 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
 }
 
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
-                             const KeyPictureLoaded& loaded, Interaction* ui) {
+                             const KeyPictureLoaded& loaded, ProgressListener* ui) {
   KeyJudgement judgement;
   image::LoadResult load =
       loadChosenPicture(path, loadFormatForExtension(image::extensionOf(path)), ui);

@@ -55,7 +55,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
   return Outcome::Refused;
 }
 
-Outcome checkExtractedOutput(Interaction& ui, const std::filesystem::path& base) {
+Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base) {
   const auto why = files::folderProblem(base);
   if (!why) return Outcome::Done;
   ui.showMessage({MessageStyle::PlainNotice, std::string(text::kProblemWriting), true,
