@@ -69,8 +69,7 @@ void writeTruecolour(std::span<std::uint8_t> pixels, std::uint64_t first,
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint64_t at = first + i;
     std::uint8_t* values = pixels.data() + (at / 3) * 24 + at % 3;
-    const unsigned b = bytes[i];
-    for (unsigned k = 0; k < 8; ++k) values[3 * k] = writer.write(values[3 * k], (b >> k) & 1);
+    writer.writeByte(values, 3, bytes[i]);
   }
 }
 
