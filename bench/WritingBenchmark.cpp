@@ -6,6 +6,7 @@
 #include <random>
 
 #include "analysis/WrittenReading.h"
+#include "bench/TiledPhotograph.h"
 #include "carrier/CarrierLayout.h"
 #include "image/ImageFile.h"
 
@@ -13,23 +14,8 @@ namespace {
 
 using namespace velmoor;
 
-constexpr std::uint32_t kWidth = 4000;
-constexpr std::uint32_t kHeight = 3000;
-
 const image::Image& clean() {
-  static const image::Image picture = [] {
-    const auto loaded =
-        image::loadImage(VELMOOR_FIXTURES "/photos/coffee.png", image::FormatCode::Png);
-    const image::Image& tile = *loaded.image;
-    image::Image tiled = image::Image::truecolour(kWidth, kHeight);
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-      const auto from = tile.row(y % tile.height());
-      auto to = tiled.row(y);
-      for (std::uint32_t x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c) to[3 * x + c] = from[3 * (x % tile.width()) + c];
-    }
-    return tiled;
-  }();
+  static const image::Image picture = bench::tiledPhotograph();
   return picture;
 }
 
