@@ -29,12 +29,12 @@ const image::Image& fullyHidden() {
 }
 
 // Each benchmark makes its picture before the clock runs.
-void AnalyseClean(benchmark::State& state) {
+void analyseClean(benchmark::State& state) {
   clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(clean()));
 }
 
-void AnalyseFullyHidden(benchmark::State& state) {
+void analyseFullyHidden(benchmark::State& state) {
   fullyHidden();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(fullyHidden()));
 }
@@ -46,15 +46,15 @@ void SimulateHiding(benchmark::State& state) {
 }
 
 // analyse --payload: readings before and after, and the search for the largest unflagged payload.
-void PredictAfterHiding(benchmark::State& state) {
+void predictAfterHiding(benchmark::State& state) {
   clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::predictAfterHiding(clean(), 1 << 20));
 }
 
-BENCHMARK(AnalyseClean)->Unit(benchmark::kMillisecond);
-BENCHMARK(AnalyseFullyHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(analyseClean)->Unit(benchmark::kMillisecond);
+BENCHMARK(analyseFullyHidden)->Unit(benchmark::kMillisecond);
 BENCHMARK(SimulateHiding)->Unit(benchmark::kMillisecond);
-BENCHMARK(PredictAfterHiding)->Unit(benchmark::kMillisecond);
+BENCHMARK(predictAfterHiding)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

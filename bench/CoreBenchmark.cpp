@@ -52,14 +52,14 @@ const Inputs& inputs() {
   return all;
 }
 
-void KeyDerivation(benchmark::State& state) {
+void keyDerivation(benchmark::State& state) {
   for (auto _ : state) {
     keying::KeyMaterial key;
     benchmark::DoNotOptimize(key.DeriveKeyMaterial(inputs().key));
   }
 }
 
-void HideCore(benchmark::State& state) {
+void hideCore(benchmark::State& state) {
   // Everything a hide does between loading the pictures and saving: rebuild, record, encipher,
   // embed.
   keying::KeyMaterial key;
@@ -76,7 +76,7 @@ void HideCore(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputs().message.size()));
 }
 
-void ExtractCore(benchmark::State& state) {
+void extractCore(benchmark::State& state) {
   keying::KeyMaterial key;
   key.DeriveKeyMaterial(inputs().key);
   image::Image carrier = inputs().carrier;
@@ -112,9 +112,9 @@ void Decode(benchmark::State& state, image::FormatCode code) {
   for (auto _ : state) benchmark::DoNotOptimize(image::decodeImage(encoded.bytes, code));
 }
 
-BENCHMARK(KeyDerivation)->Unit(benchmark::kMillisecond);
-BENCHMARK(HideCore)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExtractCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(keyDerivation)->Unit(benchmark::kMillisecond);
+BENCHMARK(hideCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(extractCore)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, bmp, image::FormatCode::Bmp)->Unit(benchmark::kMillisecond);

@@ -44,7 +44,7 @@ void WriteReplacing(benchmark::State& state) { Write(state, carrier::Writing::Re
 void WriteMatching(benchmark::State& state) { Write(state, carrier::Writing::Matching); }
 
 // The hide's own picture work, for scale.
-void EncodePng(benchmark::State& state) {
+void encodePng(benchmark::State& state) {
   clean();
   for (auto _ : state)
     benchmark::DoNotOptimize(image::encodeImage(clean(), image::FormatCode::Png));
@@ -64,7 +64,7 @@ void RsOfWrittenPicture(benchmark::State& state) {
 // 1 MiB, and half of the capacity (2.25 MB).
 BENCHMARK(WriteReplacing)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteMatching)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(encodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(RsBeforeWritingCount)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RsOfWrittenPicture)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
 

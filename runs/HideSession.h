@@ -42,7 +42,8 @@ class HideSession {
 
   Outcome loadOriginalImage();
   Outcome loadKeyImage();
-  // The hide run proper: message file, record, encipher, embed, save.
+  // The hide run proper: message file, record, encipher, embed, save. It keeps the name of the
+  // dialog's third button, which starts all of that by asking for the message file.
   Outcome loadMessageFile();
 
   // What the panels show.
