@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <map>
 #include <string_view>
 
 #include "cli/Commands.h"
@@ -35,6 +36,13 @@ int runCommandLine(int argc, char** argv) {
   app.require_subcommand(1);
 
   CommandOptions o;
+  const auto embedding = [&o](CLI::App* command, const std::string& help) {
+    command->add_option("--embed", o.writing, help)
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, runs::Writing>{{"matching", runs::Writing::Matching},
+                                                 {"replacement", runs::Writing::Replacement}},
+            CLI::ignore_case));
+  };
   const auto quietAndJson = [&o](CLI::App* command) {
     command->add_flag("-q,--quiet", o.quiet, "Print nothing on success");
     command->add_flag("--json", o.json, "Print one JSON object on standard output");
@@ -53,6 +61,10 @@ int runCommandLine(int argc, char** argv) {
   hide->add_option("--name", o.storedName,
                    "Store the extension of this name instead of the message file's own");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
+  embedding(hide,
+            "How the lowest bits are written: matching (the default) moves a value by one up "
+            "or down, replacement sets the bit as every other implementation does; both store "
+            "the same bits");
   quietAndJson(hide);
 
   auto* extract = app.add_subcommand("extract", "Extract a hidden file");
@@ -88,6 +100,7 @@ int runCommandLine(int argc, char** argv) {
       analyse->add_option("--payload", o.payload, "Predict the readings after hiding N bytes");
   analyse->add_option("-m,--message", o.message, "Predict the readings after hiding this file")
       ->excludes(payload);
+  embedding(analyse, "The writing the prediction is for: matching (the default) or replacement");
   analyse->add_flag("--json", o.json, "Print one JSON object on standard output");
 
   try {

@@ -36,13 +36,13 @@ runs::Outcome inOrder(Step&&... steps) {
   return outcome;
 }
 
-std::string_view sealName(carrier::SealVerdict verdict) {
+std::string_view sealName(runs::SealVerdict verdict) {
   switch (verdict) {
-    case carrier::SealVerdict::Verified:
+    case runs::SealVerdict::Verified:
       return "verified";
-    case carrier::SealVerdict::Broken:
+    case runs::SealVerdict::Broken:
       return "broken";
-    case carrier::SealVerdict::Absent:
+    case runs::SealVerdict::Absent:
       return "absent";
   }
   return "absent";
@@ -91,15 +91,6 @@ std::optional<std::uint64_t> messageLength(const std::filesystem::path& path) {
   const auto size = std::filesystem::file_size(path, error);
   if (error) return std::nullopt;
   return size;
-}
-
-// After the capacity line: how the classic RS test would read this payload in this carrier.
-void printPredictedReading(const image::Image& carrier, std::optional<std::uint64_t> payload) {
-  if (!payload || analysis::checkPrediction(carrier, *payload) != analysis::PredictionRefusal::None)
-    return;
-  std::cout << analysis::renderHideRunLine(
-                   analysis::simulateHiding(carrier, static_cast<std::uint32_t>(*payload)))
-            << '\n';
 }
 
 }  // namespace
@@ -151,23 +142,17 @@ int hide(const CommandOptions& options) {
                                      {FilePurpose::MessageFile, options.message},
                                      {FilePurpose::SaveImage, options.output}},
                                     terminal);
-  keying::KeyMaterial key;
+  runs::KeyMaterial key;
   runs::HideSession session(view, key);
-  std::filesystem::path messagePath = options.message;
+  session.useWriting(options.writing);
   const int code = exitCode(
       inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },
               [&] { return session.loadOriginalImage(); },
               [&] {
                 if (!fromStandardInput) return runs::Outcome::Done;
                 const runs::Outcome read = readStandardInput(standardInput, session, view);
-                messagePath = standardInput.path();
-                view.answer(FilePurpose::MessageFile, messagePath);
+                view.answer(FilePurpose::MessageFile, standardInput.path());
                 return read;
-              },
-              [&] {
-                if (!options.quiet && !options.json)
-                  printPredictedReading(*session.carrierImage(), messageLength(messagePath));
-                return runs::Outcome::Done;
               },
               [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
   if (options.json) {
@@ -197,7 +182,7 @@ int extract(const CommandOptions& options) {
                                         {FilePurpose::KeyImage, options.key},
                                         {FilePurpose::SaveExtracted, options.output}},
                                        terminal);
-  keying::KeyMaterial key;
+  runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
   int code = exitCode(inOrder(
@@ -207,7 +192,7 @@ int extract(const CommandOptions& options) {
       },
       [&] { return session.loadStegImage(); }, [&] { return session.loadKeyImage(); },
       [&] { return session.extractMessageFile(); }));
-  if (code == kSuccess && session.sealVerdict() == carrier::SealVerdict::Broken)
+  if (code == kSuccess && session.sealVerdict() == runs::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
   if (options.json) {
     json report{{"ok", code == kSuccess}};
@@ -227,7 +212,7 @@ int extract(const CommandOptions& options) {
 void reportUsageError(std::string_view reason) { printJson(failureReport("usage", reason)); }
 
 int keyCheck(const CommandOptions& options) {
-  keying::KeyMaterial key;
+  runs::KeyMaterial key;
   const runs::KeyJudgement judgement = runs::judgeKeyPicture(options.key, key);
   std::string reason;
   if (!judgement.picture)
@@ -261,7 +246,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   const TerminalOptions terminal{false,        options.quiet, options.json,
                                  std::nullopt, std::nullopt,  nullptr};
   TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
-  keying::KeyMaterial key;
+  runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   const bool holds =
       inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
@@ -358,8 +343,8 @@ int analyse(const CommandOptions& options) {
     case analysis::PredictionRefusal::None:
       break;
   }
-  const analysis::Prediction prediction =
-      analysis::predictAfterHiding(picture, static_cast<std::uint32_t>(*payload));
+  const analysis::Prediction prediction = analysis::predictAfterHiding(
+      picture, static_cast<std::uint32_t>(*payload), 1, options.writing);
   std::cout << (options.json ? analysis::renderJson(prediction) : analysis::renderText(prediction));
   return kSuccess;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runs/HideSession.h"
+
 namespace velmoor::cli {
 
 inline constexpr int kSuccess = 0;
@@ -20,6 +22,8 @@ struct CommandOptions {
   std::string format;      // --format: an output type named outright
   std::string storedName;  // --name: whose extension to store for a message on standard input
   std::optional<std::uint64_t> payload;  // analyse --payload
+  // --embed: how hide writes the lowest bits, and which writing analyse predicts.
+  runs::Writing writing = runs::Writing::Matching;
   bool force = false;
   bool quiet = false;
   bool json = false;

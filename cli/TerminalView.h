@@ -60,6 +60,8 @@ class TerminalView final : public View {
     inform(text);
   }
 
+  bool showsNotes() const override { return !options_.quiet && !options_.standardOutputTaken; }
+
   // The status line itself means nothing here.
   void setStatus(std::string_view) override {}
 

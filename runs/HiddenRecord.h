@@ -14,6 +14,9 @@
 
 namespace velmoor::runs {
 
+// What the seal says of a record; front ends report it.
+using carrier::SealVerdict;
+
 struct HiddenRecord {
   std::string extension;
   std::int32_t length = 0;

@@ -1,8 +1,12 @@
 #include "runs/HideSession.h"
 
 #include <algorithm>
+#include <future>
 #include <new>
+#include <system_error>
 
+#include "analysis/ReportRendering.h"
+#include "analysis/WrittenReading.h"
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
 #include "carrier/RecordLayout.h"
@@ -25,6 +29,20 @@ namespace {
 
 // Small enough for a progress figure to move smoothly, large enough to cost nothing.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+// The RS counts of the rows a record of `recordBytes` leaves alone, on a thread of its own where
+// one can start. The carrier must not change until they are taken.
+std::future<analysis::RsBeforeWriting> countCleanRows(const image::Image& carrier,
+                                                      std::size_t recordBytes) {
+  const auto count = [&carrier, recordBytes] {
+    return analysis::RsBeforeWriting(carrier, recordBytes);
+  };
+  try {
+    return std::async(std::launch::async, count);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, count);
+  }
+}
 
 bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> bytes,
                             ProgressListener& ui) {
@@ -150,6 +168,7 @@ Outcome HideSession::loadMessageFile() {
 
   lastHidden_.reset();
   std::vector<std::uint8_t> ciphertext;
+  std::future<analysis::RsBeforeWriting> cleanRows;
   try {
     Outcome outcome = Outcome::Refused;
     auto message = readMessageFile(*messagePath, outcome);
@@ -170,6 +189,8 @@ Outcome HideSession::loadMessageFile() {
       return refuseRun(text::kPoorKey);
     }
     ciphertext.resize(record.size());
+    // The untouched rows' RS counts come on the other core while the record is enciphered.
+    if (view_.showsNotes()) cleanRows = countCleanRows(*carrier_, record.size());
     StepProgress enciphering(view_, LongStep::Enciphering);
     cipher::EncipherRecord(record, ciphertext, key_,
                            [&](std::size_t done) { enciphering.report(done, record.size()); });
@@ -177,13 +198,20 @@ Outcome HideSession::loadMessageFile() {
   } catch (const std::bad_alloc&) {
     return refuseRun(text::kMemoryError);
   }
-  carrier::EmbedRecord(*carrier_, ciphertext);
+  carrier::SystemRandomBits randomBits;
+  carrier::LowBitWriter writer = writing_ == Writing::Matching
+                                     ? carrier::LowBitWriter::matching(randomBits)
+                                     : carrier::LowBitWriter::replacement();
+  carrier::EmbedRecord(*carrier_, ciphertext, writer);
   const keying::SealKey sealKey = keying::deriveSealKey(*keySlot_.picture);
-  const bool sealed = carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext));
+  const bool sealed =
+      carrier::writeSeal(*carrier_, sealKey, carrier::StoredRecord::of(ciphertext), writer);
   lastHidden_->sealed = sealed;
   std::vector<std::uint8_t>().swap(ciphertext);  // `= {}` would keep the capacity
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
+  if (cleanRows.valid())
+    view_.note(analysis::renderWrittenRsLine(cleanRows.get().after(*carrier_)));
   if (!sealed)
     view_.showMessage({MessageStyle::PlainNotice, std::string(text::kHiddenWithoutSeal), false});
   return saveCarrier(*messagePath);

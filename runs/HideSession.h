@@ -8,11 +8,15 @@
 #include <memory>
 #include <optional>
 
+#include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
 #include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
+
+// How a hide run writes the record's lowest bits.
+using carrier::Writing;
 
 // What the hide dialog shows besides messages and the status line. Defaults show nothing.
 class HideView : public KeyPictureView {
@@ -45,6 +49,9 @@ class HideSession {
   // The hide run proper: message file, record, encipher, embed, save. It keeps the name of the
   // dialog's third button, which starts all of that by asking for the message file.
   Outcome loadMessageFile();
+  // How the record's lowest bits are written: by replacing them (the default, the pixels every
+  // implementation writes) or by ±1 steps, which give the same bits.
+  void useWriting(Writing writing) { writing_ = writing; }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -78,6 +85,7 @@ class HideSession {
   std::int32_t capacityBytes_ = 0;
   bool savedShown_ = false;
   std::optional<HiddenMessage> lastHidden_;
+  Writing writing_ = Writing::Replacement;
 };
 
 }  // namespace velmoor::runs

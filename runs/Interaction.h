@@ -95,6 +95,8 @@ class Notices {
   virtual void setStatus(std::string_view text) = 0;
   // A line of information only the command line shows: the desktop's texts are fixed.
   virtual void note(std::string_view) {}
+  // Whether notes are shown at all: a run need not work out what nobody will read.
+  virtual bool showsNotes() const { return false; }
 };
 
 // How far a run's long steps are. Front ends that show progress hook in here; the others need

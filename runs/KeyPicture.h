@@ -15,6 +15,9 @@
 
 namespace velmoor::runs {
 
+// The key material a run derives from its key picture; front ends own one and lend it to runs.
+using keying::KeyMaterial;
+
 // Loads a picture with the format its extension selects; when it gives no picture, the result
 // says why. `ui`, if given, hears how far the decoding is.
 image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,

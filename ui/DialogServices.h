@@ -27,6 +27,13 @@ class DialogServices {
   // `failed` is called with the reason, now or later, unless `context` is gone by then.
   virtual void openDocument(const QUrl& url, QObject* context,
                             std::function<void(const QString& reason)> failed) = 0;
+  // Whether the hide dialog writes the lowest bits by ±1 steps rather than replacing them: the
+  // user's choice, kept across sessions where the services can keep it. Off until chosen.
+  virtual bool writesByOneSteps() const { return oneSteps_; }
+  virtual void chooseOneSteps(bool on) { oneSteps_ = on; }
+
+ private:
+  bool oneSteps_ = false;
 };
 
 // File dialogs that start in the folder last used for their purpose, message boxes, and the
@@ -41,6 +48,8 @@ class QtDialogServices final : public DialogServices {
   void showMessage(const runs::Message& message, QWidget* parent) override;
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString& reason)> failed) override;
+  bool writesByOneSteps() const override { return folders_.writesByOneSteps(); }
+  void chooseOneSteps(bool on) override { folders_.chooseOneSteps(on); }
 
  private:
   RememberedFolders folders_;

@@ -1,9 +1,11 @@
 #include "ui/HideDialog.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
 #include "runs/Messages.h"
+#include "ui/DialogServices.h"
 #include "ui/PathBox.h"
 
 namespace velmoor::ui {
@@ -52,6 +54,16 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   addDropTarget(kOriginalPanel, FilePurpose::OriginalImage, [this] { OnLoadOriginalImage(); });
   addDropTarget(kKeyPanel, FilePurpose::KeyImage, [this] { OnLoadKeyImage(); });
   addDropTarget(kSavedPanel, FilePurpose::MessageFile, [this] { OnLoadMessageFile(); });
+
+  // Beyond the buttons, in the window's context menu: ±1 writing, which stores the same bits and
+  // is harder for the statistical tests to see. Off until chosen, and then remembered.
+  auto* oneSteps = new QAction(QStringLiteral("Write by &±1 Steps (Harder To Detect)"), this);
+  oneSteps->setObjectName(QStringLiteral("oneSteps"));
+  oneSteps->setCheckable(true);
+  oneSteps->setChecked(services.writesByOneSteps());
+  connect(oneSteps, &QAction::toggled, this, [&services](bool on) { services.chooseOneSteps(on); });
+  addAction(oneSteps);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void CHideDialog::OnLoadOriginalImage() {
@@ -61,7 +73,10 @@ void CHideDialog::OnLoadKeyImage() {
   press([this] { session_.loadKeyImage(); });
 }
 void CHideDialog::OnLoadMessageFile() {
-  press([this] { session_.loadMessageFile(); });
+  press([this, oneSteps = services().writesByOneSteps()] {
+    session_.useWriting(oneSteps ? runs::Writing::Matching : runs::Writing::Replacement);
+    session_.loadMessageFile();
+  });
 }
 
 std::vector<WorkDialog::Panel> CHideDialog::panels() const {

@@ -63,4 +63,12 @@ void RememberedFolders::remember(FilePurpose purpose, const QString& chosenFile)
   settings_->sync();
 }
 
+bool RememberedFolders::writesByOneSteps() const {
+  return settings_->value(QStringLiteral("hide/oneSteps"), false).toBool();
+}
+
+void RememberedFolders::chooseOneSteps(bool on) {
+  settings_->setValue(QStringLiteral("hide/oneSteps"), on);
+}
+
 }  // namespace velmoor::ui

@@ -1,4 +1,5 @@
-// The folder in which each kind of file dialog last chose a file, kept across sessions. Until a
+// The folder in which each kind of file dialog last chose a file, and the hide dialog's choice
+// of writing, kept across sessions. Until a
 // kind has been used, its dialog starts in the user's Pictures folder (pictures) or home folder
 // (other files), never in the folder the program was started from.
 #pragma once
@@ -22,6 +23,9 @@ class RememberedFolders {
 
   QString startFolder(runs::FilePurpose purpose) const;
   void remember(runs::FilePurpose purpose, const QString& chosenFile);
+  // The hide dialog's choice of ±1 writing, kept beside the folders.
+  bool writesByOneSteps() const;
+  void chooseOneSteps(bool on);
 
  private:
   std::unique_ptr<QSettings> settings_;

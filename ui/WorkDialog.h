@@ -59,6 +59,7 @@ class WorkDialog : public QDialog,
   // The picture panels in drawing order, as the session says they are now.
   virtual std::vector<Panel> panels() const = 0;
 
+  DialogServices& services() { return services_; }
   void setTemplateSize(int width, int height);
   QPushButton* addButton(const char* name, const QString& text, QRect du);
   QLabel* addCaption(const QString& text, QRect du, Qt::Alignment alignment);

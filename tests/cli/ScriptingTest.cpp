@@ -154,13 +154,16 @@ TEST_F(Scripting, AnalyseReadsAPictureAndPredictsAHide) {
   EXPECT_EQ(run.output.find("undetectable"), std::string::npos);
   EXPECT_EQ(velmoor("analyse --payload 999999 " + at("carrier.png")).exitCode, 1);
 
-  // The hide run names the predicted RS reading right after the capacity line.
+  // The hide run gives the RS reading of the picture it wrote, right after writing the record,
+  // and nothing of it when quiet.
   run = velmoor(hideCommand(at("secret.txt"), "p.png"));
-  const auto capacity = run.output.find(" Maximum Size of Hide File : 7kb\n");
-  ASSERT_NE(capacity, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("RS analysis after hiding (predicted)"),
-            run.output.find('\n', capacity) + 1)
+  const auto written = run.output.find(" Message Successfully Written \n");
+  ASSERT_NE(written, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("RS analysis of the picture written: "),
+            run.output.find('\n', written) + 1)
       << run.output;
+  run = velmoor(hideCommand(at("secret.txt"), "p2.png") + " -q");
+  EXPECT_EQ(run.output, "");
 }
 
 }  // namespace

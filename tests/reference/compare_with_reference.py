@@ -43,16 +43,27 @@ def main():
             random_ppm(key, kw, kh, rng)
             open(message, "wb").write(bytes(rng.randrange(256) for _ in range(length)))
             ours, theirs = os.path.join(work, "ours.pnm"), os.path.join(work, "ref.ppm")
-            subprocess.run([velmoor, "hide", "-c", carrier, "-k", key, "-m", message, "-o", ours,
-                            "--force"], check=True, stdout=subprocess.DEVNULL)
             subprocess.run([sys.executable, os.path.join(HERE, "reference_hide.py"), "--seal", carrier, key,
                             message, theirs], check=True)
+            reference = pixels(theirs, cw, ch)
             label = "%dx%d carrier, %dx%d key, %d bytes" % (cw, ch, kw, kh, length)
-            if pixels(ours, cw, ch) == pixels(theirs, cw, ch):
-                passed += 1
-            else:
-                failed += 1
-                print("DIFFERENT: " + label)
+            # Replacement writes the very same pixels; ±1 writing the very same lowest bits, each
+            # value at most one step from the carrier's.
+            for embed in ("replacement", "matching"):
+                subprocess.run([velmoor, "hide", "-c", carrier, "-k", key, "-m", message, "-o", ours,
+                                "--force", "--embed", embed], check=True, stdout=subprocess.DEVNULL)
+                written = pixels(ours, cw, ch)
+                if embed == "replacement":
+                    same = written == reference
+                else:
+                    clean = pixels(carrier, cw, ch)
+                    same = all((w ^ r) & 1 == 0 and abs(w - c) <= 2
+                               for w, r, c in zip(written, reference, clean))
+                if same:
+                    passed += 1
+                else:
+                    failed += 1
+                    print("DIFFERENT (%s): %s" % (embed, label))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -1,4 +1,5 @@
 // The hide dialog driven through its buttons, with the user's answers scripted.
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,6 +9,7 @@
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
+#include "image/ImageFile.h"
 #include "ui/HideDialog.h"
 
 namespace velmoor::testing {
@@ -51,6 +53,43 @@ class HideDialogTest : public QObject {
     QCOMPARE(dialog_->statusText(), kWelcome);
     QCOMPARE(visiblePathBoxes(), QStringList());
     QCOMPARE(visibleCaptions(), QStringList());
+  }
+
+  // ±1 writing, chosen in the context menu, is remembered and stores the bits replacement
+  // stores, by moving values instead of setting their lowest bit.
+  void oneStepsAreChosenOnceAndStoreTheSameBits() {
+    const auto hideInto = [&](ui::CHideDialog& dialog, const std::filesystem::path& saved) {
+      services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png",
+                            *folder_ / "message.txt", saved};
+      QVERIFY(press(dialog, "loadOriginalImage"));
+      QVERIFY(press(dialog, "loadKeyImage"));
+      QVERIFY(press(dialog, "loadMessageFile"));
+    };
+    auto* oneSteps = dialog_->findChild<QAction*>("oneSteps");
+    QVERIFY(oneSteps && !oneSteps->isChecked());
+    hideInto(*dialog_, *folder_ / "replaced.png");
+    oneSteps->trigger();
+    QVERIFY(services_->writesByOneSteps());
+    dialog_.reset();
+    ui::CHideDialog again(*services_, *key_, QImage());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(again.findChild<QAction*>("oneSteps")->isChecked());
+    hideInto(again, *folder_ / "stepped.png");
+
+    const auto replaced = image::loadImage(*folder_ / "replaced.png", image::FormatCode::Png);
+    const auto stepped = image::loadImage(*folder_ / "stepped.png", image::FormatCode::Png);
+    QVERIFY(replaced.image && stepped.image);
+    int moved = 0;
+    for (std::uint32_t y = 0; y < 100; ++y)
+      for (std::uint32_t x = 0; x < 120; ++x) {
+        const image::Colour a = replaced.image->pixel(x, y), b = stepped.image->pixel(x, y);
+        QCOMPARE(a.red & 1, b.red & 1);
+        QCOMPARE(a.green & 1, b.green & 1);
+        QCOMPARE(a.blue & 1, b.blue & 1);
+        moved += a.red != b.red || a.green != b.green || a.blue != b.blue;
+      }
+    QVERIFY(moved > 0);
   }
 
   void wholeHideThroughTheButtons() {
