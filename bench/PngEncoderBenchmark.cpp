@@ -15,9 +15,9 @@
 #include <string>
 
 #include "image/ImageFile.h"
-#include "image/codecs/PngRowFilter.h"
-#include "image/codecs/PngWriter.h"
-#include "image/codecs/RunDeflater.h"
+#include "image/codecs/png/PngRowFilter.h"
+#include "image/codecs/png/PngWriter.h"
+#include "image/deflate/RunDeflater.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ std::size_t zlibBytes(const Bytes& input, int level, int memoryLevel, int strate
 // Our literals-and-runs coder, in blocks of 256 KiB as the encoder gives it.
 std::size_t runDeflaterBytes(const Bytes& input) {
   constexpr std::size_t kBlock = std::size_t{256} << 10;
-  image::codecs::RunDeflater deflater(input.size());
+  image::deflate::RunDeflater deflater(input.size());
   for (std::size_t at = 0; at < input.size(); at += kBlock)
     deflater.addBlock(std::span(input).subspan(at, std::min(kBlock, input.size() - at)));
   return deflater.finish(true).size + 6;  // with a zlib header and checksum, as the others

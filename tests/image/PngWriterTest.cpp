@@ -13,7 +13,7 @@
 
 #include "CodecTestSupport.h"
 #include "image/codecs/Codecs.h"
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image {
 namespace {

@@ -15,7 +15,7 @@
 //   the halves join into one zlib stream, and their Adler-32 checksums are combined. libdeflate
 //   compresses a whole buffer in one call, which cannot be split like that: there only the
 //   filtering is shared.
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -30,13 +30,15 @@
 #include <thread>
 
 #include "image/Codec.h"
-#include "image/codecs/PngChunks.h"
-#include "image/codecs/PngRowFilter.h"
-#include "image/codecs/RunDeflater.h"
+#include "image/codecs/png/PngChunks.h"
+#include "image/codecs/png/PngRowFilter.h"
+#include "image/deflate/RunDeflater.h"
 
 namespace velmoor::image::codecs {
 namespace {
 
+using deflate::Deflated;
+using deflate::RunDeflater;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kRgb = 2, kPalette = 3, kRgba = 6;

@@ -5,16 +5,16 @@
 // (bench/PngEncoderBenchmark.cpp): libdeflate's matchfinder spends bits on short matches that
 // literals code better (0.7 to 5 % larger), and zlib's run-length strategy ends a block every
 // 32 Ki symbols, so that its Huffman tables cost about 0.5 % of the file, at a third of the speed.
-#include "image/codecs/RunDeflater.h"
+#include "image/deflate/RunDeflater.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "image/codecs/HuffmanLengths.h"
+#include "image/deflate/HuffmanLengths.h"
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 namespace {
 
 constexpr unsigned kEndOfBlock = 256;
@@ -271,4 +271,4 @@ Deflated RunDeflater::finish(bool final) {
   return std::move(out_);
 }
 
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate

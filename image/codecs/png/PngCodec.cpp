@@ -12,7 +12,7 @@
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image::codecs {
 namespace {
