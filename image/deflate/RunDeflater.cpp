@@ -1,10 +1,11 @@
 // Deflate with two kinds of symbols only: literal bytes, and runs of the byte before (matches at
 // distance 1, as zlib's run-length strategy makes them), each block with Huffman codes of its
 // own, or stored when that is smaller. Written here rather than taken from a library because on
-// the filtered rows of photographs, which are noise with few repeats, the libraries lose to it
-// (bench/PngEncoderBenchmark.cpp): libdeflate's matchfinder spends bits on short matches that
-// literals code better (0.7 to 5 % larger), and zlib's run-length strategy ends a block every
-// 32 Ki symbols, so that its Huffman tables cost about 0.5 % of the file, at a third of the speed.
+// the filtered rows of photographs, which are noise with few repeats, the libraries are larger or
+// slower (bench/PngEncoderBenchmark.cpp): libdeflate's matchfinder spends bits on short matches
+// that literals code better (0.7 to 5 % larger), and zlib's run-length strategy, the same coding,
+// comes within a percent of our size either way but takes twice our time or more (measured: 1.8
+// to 2.6 times the CPU time on photographs, noisy gradients and a drawing).
 #include "image/deflate/RunDeflater.h"
 
 #include <algorithm>

@@ -322,7 +322,7 @@ std::optional<std::string> comparePng(std::span<const std::uint8_t> bytes, const
 std::vector<std::uint8_t> encodePngReportingRows(const Image& image,
                                                  const ProgressCallback& progress) {
   if (!progress) return writePng(image);
-  return writePng(image, [&](std::uint32_t done, std::uint32_t total) {
+  return writePng(image, PngCompressor::Auto, [&](std::uint32_t done, std::uint32_t total) {
     progress(static_cast<double>(done) / total);
   });
 }
