@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
 #include "analysis/HidingSimulation.h"
 #include "analysis/LsbTallies.h"
@@ -52,7 +53,36 @@ Readings readingsFrom(const LsbTallies& whole, const LsbTallies& strip, std::uin
   return readings;
 }
 
-// Readings of a picture of width x height pixels held in two parts.
+// The band of as many rows as the strip right above it, or what the picture has left.
+std::uint32_t bandAboveEnd(std::uint32_t height, std::uint32_t stripRows) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{2} * stripRows, height));
+}
+
+// The adjacency readings, from rows 0 .. bandAboveEnd - 1 (`lowRows`) and the whole picture.
+void addAdjacencyReadings(Readings& readings, std::span<const std::uint8_t> lowRows,
+                          const RasterParts& whole, std::uint32_t width) {
+  const std::size_t stripBytes = std::size_t{3} * width * readings.stripRows;
+  const auto strip = lowRows.first(std::min(stripBytes, lowRows.size()));
+  readings.hcf = calibratedHcfCom(whole, width);
+  readings.stripClipped = clippedShare(strip);
+  const auto inStrip = calibratedHcfCom(strip, width);
+  const auto above = calibratedHcfCom(lowRows.subspan(strip.size()), width);
+  if (inStrip && above) readings.stripHcf = *inStrip / *above;
+}
+
+// Rows first .. last - 1 of a picture in two parts, as one piece.
+std::vector<std::uint8_t> joinedRows(const RasterParts& picture, std::uint32_t width,
+                                     std::uint32_t first, std::uint32_t last) {
+  const std::uint64_t rowBytes = std::uint64_t{3} * width;
+  std::vector<std::uint8_t> rows;
+  rows.reserve((last - first) * rowBytes);
+  picture.forEachPiece(first * rowBytes, last * rowBytes,
+                       [&](auto piece) { rows.insert(rows.end(), piece.begin(), piece.end()); });
+  return rows;
+}
+
+// Readings of a picture of width x height pixels held in two parts; a head of an odd number of
+// rows must be the whole picture.
 Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32_t height,
                     std::uint32_t stripRows) {
   const std::uint64_t rowBytes = std::uint64_t{3} * width;
@@ -63,8 +93,11 @@ Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32
     return tallies;
   };
   const LsbTallies strip = tallyRows(0, stripRows);
-  return readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows,
-                      chiSquareRun(picture));
+  Readings readings =
+      readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows, chiSquareRun(picture));
+  addAdjacencyReadings(readings, joinedRows(picture, width, 0, bandAboveEnd(height, stripRows)),
+                       picture, width);
+  return readings;
 }
 
 std::int32_t capacityOf(const image::Image& picture) {
@@ -84,9 +117,12 @@ Report reportFrame(const image::Image& picture, std::uint32_t stripPayloadBytes)
 // Readings after hiding `payloadBytes`, or of the carrier as it is when `recordBytes` is 0.
 Readings simulatedReadings(const HidingSimulation& simulation, const Raster& carrier,
                            std::uint64_t recordBytes, std::uint32_t stripRows) {
-  return readingsFrom(simulation.tallies(recordBytes, carrier.height()),
-                      simulation.tallies(recordBytes, stripRows), stripRows,
-                      simulation.chiSquareRun(recordBytes));
+  Readings readings = readingsFrom(simulation.tallies(recordBytes, carrier.height()),
+                                   simulation.tallies(recordBytes, stripRows), stripRows,
+                                   simulation.chiSquareRun(recordBytes));
+  const auto picture = simulation.rowsAfter(recordBytes, carrier.height());
+  addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
+  return readings;
 }
 
 // Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
@@ -111,6 +147,17 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
       readings.stripRs.pooled = rsEstimate(simulation.tallies(recordBytes, rows).pooled().rs);
       break;
     }
+    case Detector::Hcf:
+    case Detector::StripHcf: {
+      readings.stripRows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
+      const std::uint32_t rows = detector == Detector::Hcf
+                                     ? carrier.height()
+                                     : bandAboveEnd(carrier.height(), readings.stripRows);
+      const auto picture = simulation.rowsAfter(recordBytes, rows);
+      // The whole-picture reading is wanted only for Hcf; for StripHcf the rows stand in.
+      addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
+      break;
+    }
   }
   return flags(detector, readings);
 }
@@ -131,7 +178,34 @@ std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSim
   return unflagged;
 }
 
+void widen(ReadingRange& range, double reading) {
+  range.low = std::min(range.low, reading);
+  range.high = std::max(range.high, reading);
+}
+
+void widen(std::optional<ReadingRange>& range, const std::optional<double>& reading) {
+  if (!reading) return;
+  if (!range) range = ReadingRange{*reading, *reading};
+  widen(*range, *reading);
+}
+
 }  // namespace
+
+SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
+                      std::uint32_t payloadBytes, std::uint64_t seed, carrier::Writing writing) {
+  SeedSpread spread;
+  spread.seeds = kSpreadSeeds;
+  spread.chiSquareRun = {first.chiSquareRun, first.chiSquareRun};
+  widen(spread.stripRs, first.stripRs.pooled);
+  widen(spread.stripHcf, first.stripHcf);
+  for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s) {
+    const Readings readings = simulateHiding(carrier, payloadBytes, s, writing);
+    widen(spread.chiSquareRun, readings.chiSquareRun);
+    widen(spread.stripRs, readings.stripRs.pooled);
+    widen(spread.stripHcf, readings.stripHcf);
+  }
+  return spread;
+}
 
 double thresholdOf(Detector detector) {
   switch (detector) {
@@ -143,8 +217,16 @@ double thresholdOf(Detector detector) {
       return kChiSquareRunThreshold;
     case Detector::StripRs:
       return kStripRsThreshold;
+    case Detector::Hcf:
+      return kHcfThreshold;
+    case Detector::StripHcf:
+      return kStripHcfThreshold;
   }
   return 0;
+}
+
+bool flagsLowReadings(Detector detector) {
+  return detector == Detector::Hcf || detector == Detector::StripHcf;
 }
 
 std::optional<double> readingOf(Detector detector, const Readings& readings) {
@@ -157,19 +239,25 @@ std::optional<double> readingOf(Detector detector, const Readings& readings) {
       return readings.chiSquareRun;
     case Detector::StripRs:
       return readings.stripRs.pooled;
+    case Detector::Hcf:
+      return readings.hcf;
+    case Detector::StripHcf:
+      return readings.stripHcf;
   }
   return std::nullopt;
 }
 
 bool flags(Detector detector, const Readings& readings) {
   const auto reading = readingOf(detector, readings);
-  return reading && *reading >= thresholdOf(detector);
+  if (!reading) return false;
+  return flagsLowReadings(detector) ? *reading <= thresholdOf(detector)
+                                    : *reading >= thresholdOf(detector);
 }
 
 Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadBytes) {
   Report report = reportFrame(picture, stripPayloadBytes);
   const Raster raster(picture);
-  report.readings = readingsOf({{}, raster.bytes()}, raster.width(), raster.height(),
+  report.readings = readingsOf({raster.bytes(), {}}, raster.width(), raster.height(),
                                stripRowsFor(raster.width(), raster.height(), stripPayloadBytes));
   return report;
 }
@@ -182,16 +270,18 @@ PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t pay
 }
 
 Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
-                              std::uint64_t seed) {
+                              std::uint64_t seed, carrier::Writing writing) {
   const Raster raster(carrier);
-  const HidingSimulation simulation(raster, seed);
+  const HidingSimulation simulation(raster, seed, writing);
   const auto stripRows = stripRowsFor(raster.width(), raster.height(), payloadBytes);
   Prediction prediction;
   prediction.now = reportFrame(carrier, payloadBytes);
   prediction.now.readings = simulatedReadings(simulation, raster, 0, stripRows);
   prediction.payloadBytes = payloadBytes;
+  prediction.writing = writing;
   prediction.after = simulatedReadings(
       simulation, raster, std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, stripRows);
+  prediction.spread = spreadOver(prediction.after, carrier, payloadBytes, seed, writing);
   const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
   for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
@@ -199,20 +289,24 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
   return prediction;
 }
 
-Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes,
-                        std::uint64_t seed) {
+Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes, std::uint64_t seed,
+                        carrier::Writing writing) {
   const Raster raster(carrier);
   const std::uint32_t width = raster.width(), height = raster.height();
   const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  const std::uint32_t stripRows = stripRowsFor(width, height, payloadBytes);
   // The rows the record fills and one more: in them the record's groups lie exactly where they
   // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
-  const auto headRows = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(rowsFilled(width, recordBytes) + 1, height));
+  // Whole 2 x 2 blocks and the band above the strip, for the adjacency tests.
+  const std::uint64_t wanted =
+      std::max<std::uint64_t>(rowsFilled(width, recordBytes) + 1, bandAboveEnd(height, stripRows));
+  const auto headRows =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted + wanted % 2, height));
   image::Image head = image::Image::truecolour(width, headRows);
   std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
-  carrier::EmbedRecord(head, randomCiphertext(recordBytes, seed));
+  hideRandomRecord(head, recordBytes, seed, writing);
   return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
-                    stripRowsFor(width, height, payloadBytes));
+                    stripRows);
 }
 
 }  // namespace velmoor::analysis

@@ -1,25 +1,34 @@
-// How visible hidden data is to the classic statistical tests for replaced lowest bits: what a
-// picture shows now, and what a carrier would show after hiding a payload of a given length.
-// Reads pictures, never changes them. The same picture, payload and seed give the same report.
+// How visible hidden data is to the classic statistical tests for replaced lowest bits and for
+// ±1 writing: what a picture shows now, and what a carrier would show after hiding a payload of a
+// given length in either writing. Reads pictures, never changes them. The same picture, payload,
+// writing and seed give the same report.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 
 namespace velmoor::analysis {
 
-// The tests and the readings at which each flags a picture (README, "How visible is it?").
-enum class Detector { Rs, Spa, ChiSquare, StripRs };
-inline constexpr std::array<Detector, 4> kDetectors = {Detector::Rs, Detector::Spa,
-                                                       Detector::ChiSquare, Detector::StripRs};
+// The tests and the readings at which each flags a picture (README, "How visible is it?"). The
+// first four read replaced lowest bits and flag at or above their threshold; the adjacency
+// tests read ±1 writing and flag at or below theirs.
+enum class Detector { Rs, Spa, ChiSquare, StripRs, Hcf, StripHcf };
+inline constexpr std::array<Detector, 6> kDetectors = {Detector::Rs,        Detector::Spa,
+                                                       Detector::ChiSquare, Detector::StripRs,
+                                                       Detector::Hcf,       Detector::StripHcf};
 
-inline constexpr double kRsThreshold = 0.05;
-inline constexpr double kSpaThreshold = 0.05;
-inline constexpr double kChiSquareRunThreshold = 0.10;
-inline constexpr double kStripRsThreshold = 0.15;
+// Set just above what every band of the fixture photographs and of the other clean photographs
+// we measured reads (docs/quiet-writing.md), so that none of them is flagged.
+inline constexpr double kRsThreshold = 0.10;
+inline constexpr double kSpaThreshold = 0.10;
+inline constexpr double kChiSquareRunThreshold = 0.20;
+inline constexpr double kStripRsThreshold = 0.22;
+inline constexpr double kHcfThreshold = 0.85;
+inline constexpr double kStripHcfThreshold = 0.78;
 
 // The strip RS reads when no payload is named: the rows a record of 1 KB would occupy.
 inline constexpr std::uint32_t kReferencePayloadBytes = 1024;
@@ -43,9 +52,28 @@ struct Readings {
                             // over which the chi-square probability stays >= 0.95
   ShareReading stripRs;     // RS analysis over rows 0 .. stripRows-1 only
   std::uint32_t stripRows = 0;
+  std::optional<double> hcf;       // calibrated adjacency HCF-COM over the whole picture
+  std::optional<double> stripHcf;  // the strip's calibrated HCF-COM over that of the band of as
+                                   // many rows above it (fewer where the picture ends)
+  double stripClipped = 0;         // share of the strip's values at 0 or 255
 };
 
+// Over several hides of random bits: the readings that scatter most from one hide to the next.
+struct ReadingRange {
+  double low = 0;
+  double high = 0;
+};
+struct SeedSpread {
+  std::uint32_t seeds = 0;
+  ReadingRange chiSquareRun;
+  std::optional<ReadingRange> stripRs;
+  std::optional<ReadingRange> stripHcf;
+};
+inline constexpr std::uint32_t kSpreadSeeds = 5;
+
 double thresholdOf(Detector detector);
+// True for the tests that flag a reading at or below their threshold.
+bool flagsLowReadings(Detector detector);
 // The reading a test's verdict rests on: the pooled estimate, or the chi-square run.
 std::optional<double> readingOf(Detector detector, const Readings& readings);
 bool flags(Detector detector, const Readings& readings);
@@ -70,21 +98,30 @@ PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t pay
 struct Prediction {
   Report now;  // the carrier as it is, the strip over the payload's rows
   std::uint32_t payloadBytes = 0;
-  Readings after;
+  carrier::Writing writing = carrier::Writing::Replacement;
+  Readings after;     // from the first seed
+  SeedSpread spread;  // seeds seed .. seed + kSpreadSeeds - 1
   // Per test (in kDetectors order): the largest payload the test would not flag, found by
   // bisection over the payload; empty when it flags even an empty message.
-  std::array<std::optional<std::uint32_t>, 4> largestUnflaggedPayload;
+  std::array<std::optional<std::uint32_t>, kDetectors.size()> largestUnflaggedPayload;
 };
 
-// The readings after hiding `payloadBytes`, simulated with random bits in the record's places
-// (the enciphered record looks random; no key is needed). checkPrediction must have said None.
+// The readings after hiding `payloadBytes` in the given writing, simulated with random bits in
+// the record's places (the enciphered record looks random; no key is needed) and seeded coin
+// flips for ±1 writing. checkPrediction must have said None.
 Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
-                              std::uint64_t seed = kDefaultSeed);
+                              std::uint64_t seed = kDefaultSeed,
+                              carrier::Writing writing = carrier::Writing::Replacement);
 
-// Only the readings after hiding, from hiding random bits once: cheaper when the search for the
-// largest unflagged payload is not wanted. The same seed gives the same readings as
-// predictAfterHiding's `after`.
+// The spread of the first seed's readings and those of seeds seed + 1 .. seed + kSpreadSeeds - 1.
+SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
+                      std::uint32_t payloadBytes, std::uint64_t seed, carrier::Writing writing);
+
+// Only the readings after hiding, from hiding random bits once: cheaper when neither the search
+// for the largest unflagged payload nor the spread over seeds is wanted. The same seed and
+// writing give the same readings as predictAfterHiding's `after`.
 Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes,
-                        std::uint64_t seed = kDefaultSeed);
+                        std::uint64_t seed = kDefaultSeed,
+                        carrier::Writing writing = carrier::Writing::Replacement);
 
 }  // namespace velmoor::analysis

@@ -14,9 +14,13 @@ namespace {
 constexpr std::uint32_t kTallyBlocks = 1024;
 constexpr std::uint64_t kGroupPixels = 8;
 
-image::Image hiddenCopy(const Raster& carrier, std::uint64_t recordBytes, std::uint64_t seed) {
+// Keeps the coins apart from the ciphertext, which the same seed draws from the same generator.
+constexpr std::uint64_t kCoinSeedOffset = 0x9E3779B97F4A7C15;
+
+image::Image hiddenCopy(const Raster& carrier, std::uint64_t recordBytes, std::uint64_t seed,
+                        carrier::Writing writing) {
   image::Image hidden = carrier.picture();
-  carrier::EmbedRecord(hidden, randomCiphertext(recordBytes, seed));
+  hideRandomRecord(hidden, recordBytes, seed, writing);
   return hidden;
 }
 
@@ -46,6 +50,15 @@ std::vector<std::uint8_t> randomCiphertext(std::uint64_t length, std::uint64_t s
   }
   if (length > cipher::kHeadLength - 1) bytes[cipher::kHeadLength - 1] = cipher::kMarker;
   return bytes;
+}
+
+void hideRandomRecord(image::Image& picture, std::uint64_t recordBytes, std::uint64_t seed,
+                      carrier::Writing writing) {
+  const auto ciphertext = randomCiphertext(recordBytes, seed);
+  if (writing == carrier::Writing::Replacement) return carrier::EmbedRecord(picture, ciphertext);
+  carrier::SeededRandomBits coins(seed + kCoinSeedOffset);
+  carrier::LowBitWriter writer = carrier::LowBitWriter::matching(coins);
+  carrier::EmbedRecord(picture, ciphertext, writer);
 }
 
 PrefixTallies::PrefixTallies(std::span<const std::uint8_t> raster, std::uint32_t width,
@@ -107,9 +120,10 @@ struct HidingSimulation::Extent {
         tailChannels(recordBytes % 3) {}
 };
 
-HidingSimulation::HidingSimulation(const Raster& carrier, std::uint64_t seed)
+HidingSimulation::HidingSimulation(const Raster& carrier, std::uint64_t seed,
+                                   carrier::Writing writing)
     : clean_(carrier),
-      hidden_(hiddenCopy(carrier, largestRecordFor(carrier), seed)),
+      hidden_(hiddenCopy(carrier, largestRecordFor(carrier), seed, writing)),
       largestRecord_(largestRecordFor(carrier)),
       cleanTallies_(carrier.bytes(), carrier.width(), carrier.height()),
       hiddenTallies_(hidden_.truecolourPixels(), carrier.width(), carrier.height()),
@@ -147,6 +161,12 @@ LsbTallies HidingSimulation::tallies(std::uint64_t recordBytes, std::uint32_t ro
         countRows(mixedPixels(fullRows * width, touchedRows * width, extent), clean_.width());
   if (rows > touchedRows) tallies += cleanTallies_.upTo(rows) - cleanTallies_.upTo(touchedRows);
   return tallies;
+}
+
+std::vector<std::uint8_t> HidingSimulation::rowsAfter(std::uint64_t recordBytes,
+                                                      std::uint32_t rows) const {
+  return mixedPixels(0, std::uint64_t{rows} * clean_.width(),
+                     Extent(std::min(recordBytes, largestRecord_)));
 }
 
 ValueHistogram HidingSimulation::recordCorrection(const Extent& extent) const {

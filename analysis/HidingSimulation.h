@@ -11,6 +11,7 @@
 #include "analysis/ChiSquareAttack.h"
 #include "analysis/LsbTallies.h"
 #include "analysis/Raster.h"
+#include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 
 namespace velmoor::analysis {
@@ -19,6 +20,12 @@ namespace velmoor::analysis {
 // marker that every record keeps in clear. The same seed gives the same bytes, and a shorter
 // record's bytes are the start of a longer one's.
 std::vector<std::uint8_t> randomCiphertext(std::uint64_t length, std::uint64_t seed);
+
+// Writes randomCiphertext(recordBytes, seed) into the picture in the given writing, ±1 steps
+// taken from coins seeded from `seed` apart from the ciphertext's. A shorter record leaves the
+// start of a longer one's picture: both walk the same coins in the same order.
+void hideRandomRecord(image::Image& picture, std::uint64_t recordBytes, std::uint64_t seed,
+                      carrier::Writing writing);
 
 // Tallies of rows 0 .. n-1 for any n, from running totals over blocks of rows.
 class PrefixTallies {
@@ -49,7 +56,7 @@ class PrefixHistograms {
 class HidingSimulation {
  public:
   // The carrier must take a record (at least 90 pixels wide); it must outlive the simulation.
-  HidingSimulation(const Raster& carrier, std::uint64_t seed);
+  HidingSimulation(const Raster& carrier, std::uint64_t seed, carrier::Writing writing);
   // The running totals point into the simulation's own hidden picture.
   HidingSimulation(const HidingSimulation&) = delete;
   HidingSimulation& operator=(const HidingSimulation&) = delete;
@@ -58,6 +65,8 @@ class HidingSimulation {
   LsbTallies tallies(std::uint64_t recordBytes, std::uint32_t rows) const;
   // chiSquareRun of the picture after hiding a record of `recordBytes`.
   double chiSquareRun(std::uint64_t recordBytes) const;
+  // Rows 0 .. rows-1 of the picture after hiding a record of `recordBytes`, as a 24-bit raster.
+  std::vector<std::uint8_t> rowsAfter(std::uint64_t recordBytes, std::uint32_t rows) const;
   // The histogram of tested prefix i after hiding a record of `recordBytes`.
   ValueHistogram prefixHistogram(std::uint64_t recordBytes, std::uint64_t i) const;
   const Checkpoints& checkpoints() const { return checkpoints_; }

@@ -124,4 +124,13 @@ LsbTallies countRows(std::span<const std::uint8_t> rows, std::uint32_t width) {
   return tallies;
 }
 
+LsbTallies countRsRows(std::span<const std::uint8_t> rows, std::uint32_t width) {
+  LsbTallies tallies;
+  const std::size_t rowBytes = std::size_t{3} * width;
+  if (rowBytes == 0) return tallies;
+  for (std::size_t at = 0; at + rowBytes <= rows.size(); at += rowBytes)
+    for (int c = 0; c < 3; ++c) countRsRow(rows.data() + at + c, width, tallies.channels[c].rs);
+  return tallies;
+}
+
 }  // namespace velmoor::analysis

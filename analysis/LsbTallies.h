@@ -63,5 +63,7 @@ LsbTallies operator-(LsbTallies a, const LsbTallies& b);
 
 // Counts whole rows of a 24-bit raster (3 bytes a pixel, R G B, rows back to back).
 LsbTallies countRows(std::span<const std::uint8_t> rows, std::uint32_t width);
+// The same, RS only: the sample pair counts stay zero. Half the work, for an RS reading alone.
+LsbTallies countRsRows(std::span<const std::uint8_t> rows, std::uint32_t width);
 
 }  // namespace velmoor::analysis

@@ -49,6 +49,10 @@ const char* keyOf(Detector detector) {
       return "chi_square_run";
     case Detector::StripRs:
       return "strip_rs";
+    case Detector::Hcf:
+      return "hcf";
+    case Detector::StripHcf:
+      return "strip_hcf";
   }
   return "";
 }
@@ -89,7 +93,26 @@ void addReadings(JsonObject& object, const Readings& readings, std::uint32_t str
       .add("spa", shareObject(readings.spa))
       .add("chi_square_run", number(readings.chiSquareRun))
       .add("strip_rs", stripObject(readings, stripPayloadBytes))
+      .add("hcf", number(readings.hcf))
+      .add("strip_hcf", number(readings.stripHcf))
+      .add("strip_clipped", number(readings.stripClipped))
       .add("flagged", flaggedObject(readings));
+}
+
+JsonObject rangeObject(const std::optional<ReadingRange>& range) {
+  JsonObject object;
+  object.add("low", number(range ? std::optional(range->low) : std::nullopt))
+      .add("high", number(range ? std::optional(range->high) : std::nullopt));
+  return object;
+}
+
+JsonObject spreadObject(const SeedSpread& spread) {
+  JsonObject object;
+  object.add("seeds", std::to_string(spread.seeds))
+      .add("chi_square_run", rangeObject(spread.chiSquareRun))
+      .add("strip_rs", rangeObject(spread.stripRs))
+      .add("strip_hcf", rangeObject(spread.stripHcf));
+  return object;
 }
 
 JsonObject reportObject(const Report& report) {
@@ -111,10 +134,12 @@ std::string renderJson(const Report& report) { return reportObject(report).multi
 
 std::string renderJson(const Prediction& prediction) {
   JsonObject object = reportObject(prediction.now);
-  object.add("payload_bytes", std::to_string(prediction.payloadBytes));
+  object.add("payload_bytes", std::to_string(prediction.payloadBytes))
+      .add("writing",
+           prediction.writing == carrier::Writing::Matching ? "\"matching\"" : "\"replacement\"");
   JsonObject predicted;
   addReadings(predicted, prediction.after, prediction.payloadBytes);
-  object.add("predicted", predicted);
+  object.add("predicted", predicted).add("spread", spreadObject(prediction.spread));
   JsonObject largest;
   for (std::size_t t = 0; t < kDetectors.size(); ++t) {
     const auto& payload = prediction.largestUnflaggedPayload[t];

@@ -13,11 +13,15 @@ std::string renderText(const Prediction& prediction);
 
 // One line for the hide run, after the capacity line: the predicted RS reading of this payload.
 std::string renderHideRunLine(const Readings& after);
+// The same line from the RS reading of the picture actually written (RsBeforeWriting::after).
+std::string renderWrittenRsLine(const ShareReading& rs);
 
 // JSON keys: width, height, capacity_bytes, rs, spa (red, green, blue, pooled), chi_square_run,
-// strip_rs (rows, payload_bytes, red, green, blue, pooled), flagged, thresholds; for a
-// prediction also payload_bytes, predicted (the same reading fields and flagged) and
-// largest_unflagged_payload. A reading the picture cannot give is null.
+// strip_rs (rows, payload_bytes, red, green, blue, pooled), hcf, strip_hcf, strip_clipped,
+// flagged, thresholds; for a prediction also payload_bytes, writing ("replacement" or
+// "matching"), predicted (the same reading fields and flagged), spread (seeds, and low and high
+// of chi_square_run, strip_rs and strip_hcf) and largest_unflagged_payload. A reading the
+// picture cannot give is null.
 std::string renderJson(const Report& report);
 std::string renderJson(const Prediction& prediction);
 

@@ -21,6 +21,10 @@ std::string detectorName(Detector detector, const Readings& readings) {
       return "Chi-square run along the layout";
     case Detector::StripRs:
       return "RS over the bottom " + std::to_string(readings.stripRows) + " rows";
+    case Detector::Hcf:
+      return "Adjacency HCF-COM, whole picture";
+    case Detector::StripHcf:
+      return "Adjacency HCF-COM, bottom " + std::to_string(readings.stripRows) + " / above";
   }
   return {};
 }
@@ -37,6 +41,39 @@ std::string leftAligned(const std::string& text, std::size_t width) {
 std::string row(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text + "\n";
+}
+
+// "0.100", or "<=0.950" for a test that flags low readings.
+std::string thresholdText(Detector detector) {
+  return (flagsLowReadings(detector) ? "<=" : "") + decimal(thresholdOf(detector), kDecimals);
+}
+
+std::string percent(double share) { return decimal(100 * share, 1) + " %"; }
+
+std::string clippedText(const Readings& readings) {
+  return "Values at 0 or 255 in the bottom " + std::to_string(readings.stripRows) +
+         " rows: " + percent(readings.stripClipped) +
+         ". There a value can only step one way, and\n"
+         "no writing can hide that it changed.\n";
+}
+
+std::string rangeText(const ReadingRange& range) {
+  return decimal(range.low, kDecimals) + " to " + decimal(range.high, kDecimals);
+}
+
+std::string spreadText(const Prediction& prediction) {
+  const SeedSpread& spread = prediction.spread;
+  std::string text = "Over " + std::to_string(spread.seeds) +
+                     " hides of different random bits, real hides of this size scatter:\n";
+  text += "  chi-square run " + rangeText(spread.chiSquareRun) + "\n";
+  if (spread.stripRs) text += "  RS over the bottom rows " + rangeText(*spread.stripRs) + "\n";
+  if (spread.stripHcf)
+    text += "  adjacency HCF-COM, bottom rows / above " + rangeText(*spread.stripHcf) + "\n";
+  return text;
+}
+
+std::string writingText(carrier::Writing writing) {
+  return writing == carrier::Writing::Matching ? "with +1/-1 steps" : "by replacing lowest bits";
 }
 
 std::string readingText(Detector detector, const Readings& readings) {
@@ -63,6 +100,8 @@ std::string channelsOf(Detector detector, const Readings& readings) {
     case Detector::StripRs:
       return channelsText(readings.stripRs);
     case Detector::ChiSquare:
+    case Detector::Hcf:
+    case Detector::StripHcf:
       break;
   }
   return {};
@@ -128,9 +167,10 @@ std::string renderText(const Report& report) {
   for (Detector detector : kDetectors) {
     text += row("  " + leftAligned(detectorName(detector, readings), kNameColumn) +
                 rightAligned(readingText(detector, readings), 7) +
-                rightAligned(decimal(thresholdOf(detector), kDecimals), 10) + "  " +
+                rightAligned(thresholdText(detector), 10) + "  " +
                 leftAligned(verdictText(detector, readings), 13) + channelsOf(detector, readings));
   }
+  text += "\n" + clippedText(readings);
   text += "\n" + verdictLine(readings, "this picture") + "\n";
   text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats();
   return text;
@@ -141,16 +181,17 @@ std::string renderText(const Prediction& prediction) {
   const Readings& after = prediction.after;
   std::string text = "Hiding " + std::to_string(prediction.payloadBytes) +
                      " bytes in this carrier (" + sizeText(prediction.now) + ", takes up to " +
-                     std::to_string(prediction.now.capacityBytes - 1) +
-                     " bytes), predicted\nby putting random bits where the record would go:\n\n";
+                     std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
+                     writingText(prediction.writing) +
+                     ", predicted\nby putting random bits where the record would go:\n\n";
   text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
   for (Detector detector : kDetectors) {
     text += "  " + leftAligned(detectorName(detector, after), kNameColumn) +
             rightAligned(readingText(detector, now), 7) +
             rightAligned(readingText(detector, after), 8) +
-            rightAligned(decimal(thresholdOf(detector), kDecimals), 10) + "  " +
-            verdictText(detector, after) + "\n";
+            rightAligned(thresholdText(detector), 10) + "  " + verdictText(detector, after) + "\n";
   }
+  text += "\n" + spreadText(prediction) + "\n" + clippedText(after);
   text += "\nLargest payload each test would not flag in this carrier:\n";
   for (std::size_t t = 0; t < kDetectors.size(); ++t) {
     const auto& largest = prediction.largestUnflaggedPayload[t];
@@ -170,6 +211,14 @@ std::string renderText(const Prediction& prediction) {
           "\n";
   text += explanation(after, prediction.payloadBytes) + "\n" + caveats();
   return text;
+}
+
+std::string renderWrittenRsLine(const ShareReading& rs) {
+  Readings readings;
+  readings.rs = rs;
+  return "RS analysis of the picture written: " + readingText(Detector::Rs, readings) + ", " +
+         verdictText(Detector::Rs, readings) + " (threshold " + decimal(kRsThreshold, kDecimals) +
+         ")";
 }
 
 std::string renderHideRunLine(const Readings& after) {

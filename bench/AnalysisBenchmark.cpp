@@ -5,31 +5,14 @@
 #include <random>
 
 #include "analysis/Detectability.h"
-#include "image/ImageFile.h"
+#include "bench/TiledPhotograph.h"
 
 namespace {
 
 using namespace velmoor;
 
-constexpr std::uint32_t kWidth = 4000;
-constexpr std::uint32_t kHeight = 3000;
-
-image::Image photograph() {
-  const auto loaded =
-      image::loadImage(VELMOOR_FIXTURES "/photos/coffee.png", image::FormatCode::Png);
-  const image::Image& tile = *loaded.image;
-  image::Image picture = image::Image::truecolour(kWidth, kHeight);
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    const auto from = tile.row(y % tile.height());
-    auto to = picture.row(y);
-    for (std::uint32_t x = 0; x < kWidth; ++x)
-      for (int c = 0; c < 3; ++c) to[3 * x + c] = from[3 * (x % tile.width()) + c];
-  }
-  return picture;
-}
-
 const image::Image& clean() {
-  static const image::Image picture = photograph();
+  static const image::Image picture = bench::tiledPhotograph();
   return picture;
 }
 

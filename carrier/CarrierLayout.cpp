@@ -63,6 +63,16 @@ void writeTruecolour(std::span<std::uint8_t> pixels, std::uint64_t first,
   }
 }
 
+// The same places, each value given its bit by the writer, in the same order.
+void writeTruecolour(std::span<std::uint8_t> pixels, std::uint64_t first,
+                     std::span<const std::uint8_t> bytes, LowBitWriter& writer) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint64_t at = first + i;
+    std::uint8_t* values = pixels.data() + (at / 3) * 24 + at % 3;
+    writer.writeByte(values, 3, bytes[i]);
+  }
+}
+
 }  // namespace
 
 std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height) {
@@ -93,20 +103,37 @@ void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext
   writeCarrierBytes(carrier, 0, ciphertext);
 }
 
+void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext,
+                 LowBitWriter& writer) {
+  writeCarrierBytes(carrier, 0, ciphertext, writer);
+}
+
 void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
                        std::span<const std::uint8_t> bytes) {
+  LowBitWriter writer = LowBitWriter::replacement();
+  writeCarrierBytes(carrier, first, bytes, writer);
+}
+
+void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
+                       std::span<const std::uint8_t> bytes, LowBitWriter& writer) {
   const std::uint64_t end =
       std::min<std::uint64_t>(first + bytes.size(), 3 * usableGroups(carrier));
   if (first >= end) return;
   bytes = bytes.first(static_cast<std::size_t>(end - first));
-  if (!carrier.hasPalette()) return writeTruecolour(carrier.truecolourPixels(), first, bytes);
+  if (!carrier.hasPalette()) {
+    // Replacement keeps its own loop: the writer's per-value choice would slow down every hide.
+    if (writer.writing() == Writing::Replacement)
+      return writeTruecolour(carrier.truecolourPixels(), first, bytes);
+    return writeTruecolour(carrier.truecolourPixels(), first, bytes, writer);
+  }
   for (std::uint64_t g = first / 3; 3 * g < end; ++g) {
     const PixelGroup group(g, carrier.width());
     auto colours = group.read(carrier);
     for (std::uint64_t at = std::max(first, 3 * g); at < std::min(end, 3 * g + 3); ++at) {
       const ChannelOf channel = kChannels[at % 3];
-      const auto spread = SpreadBits(bytes[at - first], channelValues(colours, channel));
-      for (int k = 0; k < 8; ++k) colours[k].*channel = spread[k];
+      const unsigned b = bytes[at - first];
+      for (unsigned k = 0; k < 8; ++k)
+        colours[k].*channel = writer.write(colours[k].*channel, (b >> k) & 1);
     }
     group.write(carrier, colours);
   }

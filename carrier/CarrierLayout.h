@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 
 namespace velmoor::carrier {
@@ -25,14 +26,18 @@ std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values);
 std::uint64_t usableGroupCount(std::uint32_t width, std::uint32_t height);
 
 // Writes the ciphertext into the carrier's lowest bits. The carrier must be at least 90 pixels
-// wide and the ciphertext must have passed the capacity test.
+// wide and the ciphertext must have passed the capacity test. Without a writer, bits are replaced.
 void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext);
+void EmbedRecord(image::Image& carrier, std::span<const std::uint8_t> ciphertext,
+                 LowBitWriter& writer);
 
 // Writes bytes at positions first .. first + bytes.size() - 1 of the usable byte order (three a
 // group, red, green, blue), spread over the eight pixels of their group as the record's are.
 // Bytes whose group lies beyond the last usable one are dropped.
 void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
                        std::span<const std::uint8_t> bytes);
+void writeCarrierBytes(image::Image& carrier, std::uint64_t first,
+                       std::span<const std::uint8_t> bytes, LowBitWriter& writer);
 
 // Reads ciphertext bytes first .. first + out.size() - 1 back. Groups beyond the last usable one
 // read as zero bytes.

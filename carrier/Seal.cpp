@@ -43,8 +43,14 @@ Seal makeSeal(const keying::SealKey& key, const StoredRecord& record) {
 }
 
 bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record) {
+  LowBitWriter writer = LowBitWriter::replacement();
+  return writeSeal(carrier, key, record, writer);
+}
+
+bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record,
+               LowBitWriter& writer) {
   if (!sealFits(carrier.width(), carrier.height(), record.length())) return false;
-  writeCarrierBytes(carrier, sealFirstByte(carrier), makeSeal(key, record));
+  writeCarrierBytes(carrier, sealFirstByte(carrier), makeSeal(key, record), writer);
   return true;
 }
 

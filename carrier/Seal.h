@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "carrier/LowBitWriter.h"
 #include "carrier/RecordLayout.h"
 #include "image/Image.h"
 #include "keying/SealKey.h"
@@ -59,6 +60,8 @@ Seal makeSeal(const keying::SealKey& key, const StoredRecord& record);
 // (seal byte j is byte 3 x (usable groups - 8) + j of the usable byte order). Writes nothing and
 // returns false when the record leaves no room.
 bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record);
+bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record,
+               LowBitWriter& writer);
 
 // The verdict on a record whose head has passed the signature and length checks. Compares in
 // constant time.

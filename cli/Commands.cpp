@@ -291,7 +291,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
 std::optional<image::Image> loadPicture(const CommandOptions& options) {
   const std::filesystem::path& path = options.picture;
   image::LoadResult loaded =
-      runs::loadChosenPicture(path, runs::stegFormatForExtension(runs::fileExtension(path)));
+      runs::loadChosenPicture(path, runs::stegFormatForExtension(image::extensionOf(path)));
   if (loaded.image) return std::move(loaded.image);
   std::cerr << path.string() << ": cannot be read: " << loaded.error << '\n';
   if (options.json)

@@ -63,5 +63,9 @@ void checkDimensions(std::uint64_t width, std::uint64_t height);
 // its declared width x height would take at the least: a short file never costs a large raster.
 void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededBytes,
                       std::uint64_t fileBytes);
+// As above for a file of `fileBytes` of which only `dataBytes` hold the picture's compressed data,
+// which must come to `neededDataBytes` at the least.
+void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededDataBytes,
+                      std::uint64_t dataBytes, std::uint64_t fileBytes);
 
 }  // namespace velmoor::image

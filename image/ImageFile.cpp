@@ -57,7 +57,12 @@ void checkDimensions(std::uint64_t width, std::uint64_t height) {
 
 void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededBytes,
                       std::uint64_t fileBytes) {
-  if (fileBytes < neededBytes)
+  checkDataCanFill(width, height, neededBytes, fileBytes, fileBytes);
+}
+
+void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededDataBytes,
+                      std::uint64_t dataBytes, std::uint64_t fileBytes) {
+  if (dataBytes < neededDataBytes)
     throw CodecError("file declares " + std::to_string(width) + "x" + std::to_string(height) +
                      " pixels but holds " + std::to_string(fileBytes) + " bytes");
 }

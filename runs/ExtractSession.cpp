@@ -4,6 +4,7 @@
 #include "carrier/PayloadRecord.h"
 #include "carrier/RecordLayout.h"
 #include "cipher/Cipher.h"
+#include "image/FormatRegistry.h"
 #include "keying/SealKey.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
@@ -27,7 +28,7 @@ Outcome ExtractSession::loadStegImage() {
   }
   carrier_.reset();
   image::LoadResult loaded =
-      loadChosenPicture(*path, stegFormatForExtension(fileExtension(*path)), &view_);
+      loadChosenPicture(*path, stegFormatForExtension(image::extensionOf(*path)), &view_);
   view_.setStatus(text::kWelcome);
   if (!loaded.image) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload

@@ -9,6 +9,7 @@
 #include "carrier/Seal.h"
 #include "cipher/Cipher.h"
 #include "files/FileReading.h"
+#include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/SealKey.h"
 #include "runs/HiddenRecord.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
 bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> bytes,
-                            Interaction& ui) {
+                            ProgressListener& ui) {
   StepProgress writing(ui, LongStep::Writing);
   for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
     if (!writer.write(bytes.subspan(at, std::min(kWriteChunk, bytes.size() - at)))) return false;
@@ -61,7 +62,7 @@ Outcome HideSession::loadOriginalImage() {
   carrier_.reset();
   originalPreview_.reset();
   image::LoadResult loaded =
-      loadChosenPicture(*path, loadFormatForExtension(fileExtension(*path)), &view_);
+      loadChosenPicture(*path, loadFormatForExtension(image::extensionOf(*path)), &view_);
   carrier_ = std::move(loaded.image);
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
@@ -142,7 +143,7 @@ Outcome HideSession::loadMessageFile() {
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
   // Refused now rather than stored where no extraction would ever accept it.
-  if (!isSafeExtension(carrier::storedExtension(fileExtension(*messagePath))))
+  if (!isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
         text::kMessageExtensionUnsafe,
         reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
@@ -154,8 +155,8 @@ Outcome HideSession::loadMessageFile() {
     auto message = readMessageFile(*messagePath, outcome);
     if (!message) return outcome;
     beginLongStep(view_, LongStep::Enciphering);
-    const std::vector<std::uint8_t> record =
-        carrier::buildPayloadRecord(fileExtension(view_.storedNameFor(*messagePath)), *message);
+    const std::vector<std::uint8_t> record = carrier::buildPayloadRecord(
+        image::extensionOf(view_.storedNameFor(*messagePath)), *message);
     lastHidden_ = HiddenMessage{
         message->size(),
         carrier::extensionFromHead(
@@ -200,7 +201,7 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
     return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why));
   };
   const auto code = view_.saveFormatFor(*target);
-  if (!code) return cannotWrite(unknownOutputType(fileExtension(*target)));
+  if (!code) return cannotWrite(unknownOutputType(image::extensionOf(*target)));
 
   // Written as a file without a name, read back, and only then named: a picture that does not
   // carry the record bit for bit never reaches the chosen name.

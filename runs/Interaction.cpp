@@ -1,11 +1,12 @@
 #include "runs/Interaction.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 
 namespace velmoor::runs {
 
-void showBox(Interaction& ui, std::string_view text, bool failure, std::string reason) {
+void showBox(Notices& ui, std::string_view text, bool failure, std::string reason) {
   ui.showMessage({MessageStyle::DialogBox, std::string(text), failure, std::move(reason)});
 }
 
@@ -13,9 +14,9 @@ std::string reasonAbout(const std::filesystem::path& path, std::string_view why)
   return path.string() + ": " + std::string(why);
 }
 
-std::optional<image::FormatCode> Interaction::saveFormatFor(
+std::optional<image::FormatCode> OutputPolicy::saveFormatFor(
     const std::filesystem::path& target) const {
-  return saveFormatForExtension(fileExtension(target));
+  return saveFormatForExtension(image::extensionOf(target));
 }
 
 std::string_view longStepPrompt(LongStep step) {

@@ -1,5 +1,5 @@
-// How a run asks its user: file choices, message boxes, the status line. The desktop dialogs and
-// the command line each answer through one implementation of this interface.
+// How a run asks its user: file choices, message boxes, the status line, progress, and where its
+// outputs go.
 #pragma once
 
 #include <cstdint>
@@ -69,20 +69,52 @@ enum class Outcome { Done, Refused, Cancelled };
 // of the moment.
 enum class LongStep { Decoding, Enciphering, Encoding, Writing, ReadingBack, Extracting };
 
-class Interaction {
+// A run's conversation with its user falls into four parts, each an interface of its own, so
+// that a front end implements what it needs and a helper takes only the part it uses. They are
+// inherited virtually: a front end may answer one part in a shared base (the desktop's dialog
+// window) and the rest beside it.
+
+// The questions a run asks.
+class Questions {
  public:
-  virtual ~Interaction() = default;
+  virtual ~Questions() = default;
   // The chosen file's full path, or nothing when the user cancelled.
   virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;
+  // The name whose extension the record stores for the chosen message file: its own, unless
+  // the front end read the message from elsewhere (standard input).
+  virtual std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const {
+    return messageFile;
+  }
+};
+
+// What a run tells its user.
+class Notices {
+ public:
+  virtual ~Notices() = default;
   virtual void showMessage(const Message& message) = 0;
   virtual void setStatus(std::string_view text) = 0;
-  // Called when a long step begins, right after its status prompt is shown. Front ends that
-  // show progress hook in here; the others need not.
+  // A line of information only the command line shows: the desktop's texts are fixed.
+  virtual void note(std::string_view) {}
+};
+
+// How far a run's long steps are. Front ends that show progress hook in here; the others need
+// not.
+class ProgressListener {
+ public:
+  virtual ~ProgressListener() = default;
+  // Called when a long step begins, right after its status prompt is shown.
   virtual void longStepBegins(LongStep) {}
   // How far a long step is, from 0 when it starts to 1 when it is done. Reports arrive in the
   // run's order, rise within a step, and a step that completes ends at 1; a step that fails
   // simply stops reporting, and its message follows.
   virtual void progress(LongStep, double /*fraction*/) {}
+};
+
+// Where a run's outputs go: the format of a picture, whether an existing file may be replaced,
+// and a sink in place of a file.
+class OutputPolicy {
+ public:
+  virtual ~OutputPolicy() = default;
   // Whether an output may replace a file of the same name. The desktop replaces without asking.
   virtual bool replacesExistingFiles() const { return true; }
   // Told when an output was not written because a file of that name exists and may not be
@@ -91,21 +123,23 @@ class Interaction {
   // The format a picture is saved in, chosen from the name the user gave; nothing refuses the
   // name. The desktop uses its fixed table of lower-case extensions.
   virtual std::optional<image::FormatCode> saveFormatFor(const std::filesystem::path& target) const;
-  // The name whose extension the record stores for the chosen message file: its own, unless
-  // the front end read the message from elsewhere (standard input).
-  virtual std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const {
-    return messageFile;
-  }
   // Where an extracted file goes instead of the chosen path; nothing for a file on disk.
   virtual ExtractedFileSink* extractedFileSink() { return nullptr; }
-  // A line of information only the command line shows: the desktop's texts are fixed.
-  virtual void note(std::string_view) {}
+};
+
+// Everything a run needs of its front end. The desktop dialogs and the command line each answer
+// through one implementation.
+class Interaction : public virtual Questions,
+                    public virtual Notices,
+                    public virtual ProgressListener,
+                    public virtual OutputPolicy {
+ public:
   // False for front ends that draw no pictures: the runs then keep no copies just for drawing.
   virtual bool showsPictures() const { return true; }
 };
 
 // The dialogs' message box.
-void showBox(Interaction& ui, std::string_view text, bool failure = true, std::string reason = {});
+void showBox(Notices& ui, std::string_view text, bool failure = true, std::string reason = {});
 
 // The status prompt shown while a long step runs.
 std::string_view longStepPrompt(LongStep step);

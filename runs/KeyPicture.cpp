@@ -1,5 +1,6 @@
 #include "runs/KeyPicture.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 #include "runs/StepProgress.h"
@@ -7,7 +8,7 @@
 namespace velmoor::runs {
 
 image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,
-                                    Interaction* ui) {
+                                    ProgressListener* ui) {
   if (!ui) return image::loadImage(path, code);
   StepProgress decoding(*ui, LongStep::Decoding);
   image::LoadResult load = image::loadImage(path, code, decoding.callback());
@@ -22,9 +23,10 @@ std::string_view keyRefusal(const keying::KeyVerdicts& verdicts) {
 }
 
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
-                             const KeyPictureLoaded& loaded, Interaction* ui) {
+                             const KeyPictureLoaded& loaded, ProgressListener* ui) {
   KeyJudgement judgement;
-  image::LoadResult load = loadChosenPicture(path, loadFormatForExtension(fileExtension(path)), ui);
+  image::LoadResult load =
+      loadChosenPicture(path, loadFormatForExtension(image::extensionOf(path)), ui);
   if (!load.image) {
     judgement.loadError = std::move(load.error);
     judgement.refusal = text::kCannotLoad;

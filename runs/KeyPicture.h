@@ -18,7 +18,7 @@ namespace velmoor::runs {
 // Loads a picture with the format its extension selects; when it gives no picture, the result
 // says why. `ui`, if given, hears how far the decoding is.
 image::LoadResult loadChosenPicture(const std::filesystem::path& path, image::FormatCode code,
-                                    Interaction* ui = nullptr);
+                                    ProgressListener* ui = nullptr);
 
 // Why a key picture is refused, in the user's words; empty when it is accepted.
 std::string_view keyRefusal(const keying::KeyVerdicts& verdicts);
@@ -40,7 +40,7 @@ using KeyPictureLoaded = std::function<bool(const std::shared_ptr<const image::I
 // derives `key` from it and turns the verdicts into the refusal the user sees. `ui`, if given,
 // hears how far the decoding is.
 KeyJudgement judgeKeyPicture(const std::filesystem::path& path, keying::KeyMaterial& key,
-                             const KeyPictureLoaded& loaded = {}, Interaction* ui = nullptr);
+                             const KeyPictureLoaded& loaded = {}, ProgressListener* ui = nullptr);
 
 // What both dialogs show of a key picture. Defaults show nothing.
 class KeyPictureView : public Interaction {

@@ -1,5 +1,6 @@
 #include "runs/OutputFile.h"
 
+#include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
 
@@ -44,7 +45,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture) {
   std::string why;
   if (!ui.saveFormatFor(target)) {
-    why = unknownOutputType(fileExtension(target));
+    why = unknownOutputType(image::extensionOf(target));
   } else {
     OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
     if (probe.open()) return Outcome::Done;
@@ -54,7 +55,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
   return Outcome::Refused;
 }
 
-Outcome checkExtractedOutput(Interaction& ui, const std::filesystem::path& base) {
+Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base) {
   const auto why = files::folderProblem(base);
   if (!why) return Outcome::Done;
   ui.showMessage({MessageStyle::PlainNotice, std::string(text::kProblemWriting), true,

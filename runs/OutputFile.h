@@ -14,7 +14,7 @@ namespace velmoor::runs {
 class OutputFile {
  public:
   // `keyPicture`, when given, is the run's key picture, which the output may never replace.
-  OutputFile(Interaction& ui, const std::filesystem::path& target,
+  OutputFile(OutputPolicy& ui, const std::filesystem::path& target,
              const std::filesystem::path& keyPicture = {})
       : ui_(ui),
         target_(target),
@@ -33,7 +33,7 @@ class OutputFile {
   bool reported(bool done);
   bool replacesKeyPicture();
 
-  Interaction& ui_;
+  OutputPolicy& ui_;
   std::filesystem::path target_;
   std::filesystem::path keyPicture_;
   files::AtomicFileWriter writer_;
@@ -46,6 +46,6 @@ class OutputFile {
 Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture = {});
 // For extraction, where the name's extension is known only at the end: its folder.
-Outcome checkExtractedOutput(Interaction& ui, const std::filesystem::path& base);
+Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base);
 
 }  // namespace velmoor::runs

@@ -29,12 +29,6 @@ std::optional<FormatCode> lookUp(std::string_view extension) {
 
 }  // namespace
 
-std::string fileExtension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
 FormatCode loadFormatForExtension(std::string_view extension) {
   if (extension == "jpg") return FormatCode::Jpeg;
   return lookUp(extension).value_or(FormatCode::Unknown);

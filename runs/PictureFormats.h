@@ -10,9 +10,6 @@
 
 namespace velmoor::runs {
 
-// The text after the last dot of the file name, without the dot; empty when there is none.
-std::string fileExtension(const std::filesystem::path& path);
-
 // Loading a picture: exact lower-case match, anything else lets the decoders recognise it.
 image::FormatCode loadFormatForExtension(std::string_view extension);
 // Loading a steganographed picture: as above, but "jpg" too is recognised from the content.

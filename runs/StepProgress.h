@@ -12,7 +12,9 @@ namespace velmoor::runs {
 
 class StepProgress {
  public:
-  StepProgress(Interaction& ui, LongStep step) : ui_(ui), step_(step) { ui_.progress(step_, 0); }
+  StepProgress(ProgressListener& ui, LongStep step) : ui_(ui), step_(step) {
+    ui_.progress(step_, 0);
+  }
   StepProgress(const StepProgress&) = delete;
   StepProgress& operator=(const StepProgress&) = delete;
 
@@ -36,7 +38,7 @@ class StepProgress {
  private:
   static constexpr double kFinestStep = 0.001;
 
-  Interaction& ui_;
+  ProgressListener& ui_;
   LongStep step_;
   double reported_ = 0;
 };

@@ -36,7 +36,7 @@ CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& ke
   outputPath_ = addPathBox("outputPath", {330, 230, 126, 15});
   addStatusLine({25, 273, 438, 30});
   addRunIndicator({25, 300, 438, 8});
-  setStatusText(runs::text::kWelcome);
+  setStatus(runs::text::kWelcome);
 
   connect(loadSteg, &QPushButton::clicked, this, &CExtractDialog::OnLoadStegImage);
   connect(loadKey, &QPushButton::clicked, this, &CExtractDialog::OnLoadKeyImage);

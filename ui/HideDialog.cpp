@@ -40,7 +40,7 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   keyPath_ = addPathBox("keyPath", {179, 214, 126, 14});
   addStatusLine({26, 257, 451, 25});
   addRunIndicator({26, 279, 451, 8});
-  setStatusText(runs::text::kWelcome);
+  setStatus(runs::text::kWelcome);
 
   connect(loadOriginal, &QPushButton::clicked, this, &CHideDialog::OnLoadOriginalImage);
   connect(loadKey, &QPushButton::clicked, this, &CHideDialog::OnLoadKeyImage);

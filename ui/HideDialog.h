@@ -25,13 +25,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
  private:
   std::vector<Panel> panels() const override;
 
-  // runs::HideView
-  std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& r) override {
-    return askFile(r);
-  }
-  void showMessage(const runs::Message& m) override { tell(m); }
-  void setStatus(std::string_view text) override { setStatusText(text); }
-  void progress(runs::LongStep step, double fraction) override { showProgress(step, fraction); }
+  // runs::HideView, beyond what WorkDialog answers
   bool drawOriginal(const image::Image& p) override { return drawNow(0, p); }
   bool drawKey(const image::Image& p) override { return drawNow(1, p); }
   bool drawSaved(const image::Image& p) override { return drawNow(2, p); }

@@ -104,7 +104,8 @@ bool WorkDialog::chooseFor(runs::FilePurpose purpose, const std::filesystem::pat
   return false;
 }
 
-std::optional<std::filesystem::path> WorkDialog::askFile(const runs::FileDialogRequest& request) {
+std::optional<std::filesystem::path> WorkDialog::chooseFile(
+    const runs::FileDialogRequest& request) {
   return inGuiThread([&]() -> std::optional<std::filesystem::path> {
     if (chosenAhead_ && chosenAhead_->purpose == request.purpose) {
       std::filesystem::path chosen = std::move(chosenAhead_->file);
@@ -118,7 +119,7 @@ std::optional<std::filesystem::path> WorkDialog::askFile(const runs::FileDialogR
   });
 }
 
-void WorkDialog::tell(const runs::Message& message) {
+void WorkDialog::showMessage(const runs::Message& message) {
   inGuiThread([&] {
     if (indicator_) indicator_->userIsAsked();
     services_.showMessage(message, this);
@@ -126,7 +127,7 @@ void WorkDialog::tell(const runs::Message& message) {
   });
 }
 
-void WorkDialog::setStatusText(std::string_view text) {
+void WorkDialog::setStatus(std::string_view text) {
   inGuiThread([&] {
     status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     // Shown at once, before the run goes on to what the prompt announces.
@@ -142,7 +143,7 @@ bool WorkDialog::drawNow(std::size_t panel, const image::Image& picture) {
   });
 }
 
-void WorkDialog::showProgress(runs::LongStep step, double fraction) {
+void WorkDialog::progress(runs::LongStep step, double fraction) {
   // Not waited for: the run goes on while the bar catches up, in the order of the reports.
   if (indicator_)
     QMetaObject::invokeMethod(

@@ -1,6 +1,6 @@
 // What the hide and the extract dialog share: the window built from a template in dialog units,
-// the status line, the forwarding of file choices and messages, the picture panels, files
-// dropped on the panels, and button presses whose work runs off the GUI thread.
+// the status line, the answers to a run's file choices, messages and progress, the picture
+// panels, files dropped on the panels, and button presses whose work runs off the GUI thread.
 #pragma once
 
 #include <QDialog>
@@ -30,7 +30,12 @@ class DialogServices;
 class PathBox;
 class RunIndicator;
 
-class WorkDialog : public QDialog {
+// Answers a run's questions, notices and progress for both dialogs; each dialog adds what only
+// its own view shows.
+class WorkDialog : public QDialog,
+                   public virtual runs::Questions,
+                   public virtual runs::Notices,
+                   public virtual runs::ProgressListener {
   Q_OBJECT
 
  public:
@@ -67,14 +72,14 @@ class WorkDialog : public QDialog {
   void showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path);
   void showWidget(QWidget* widget);
 
-  // The pieces of runs::Interaction, forwarded by the dialogs' view implementations. A run
-  // calls them from its own thread; they do their work on the GUI thread.
-  std::optional<std::filesystem::path> askFile(const runs::FileDialogRequest& request);
-  void tell(const runs::Message& message);
-  void setStatusText(std::string_view text);
+  // The parts of a run's conversation both dialogs answer. A run calls them from its own
+  // thread; they do their work on the GUI thread.
+  std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override;
+  void showMessage(const runs::Message& message) override;
+  void setStatus(std::string_view text) override;
+  void progress(runs::LongStep step, double fraction) override;
   // The run draws a panel at once; it shows until the button press ends.
   bool drawNow(std::size_t panel, const image::Image& picture);
-  void showProgress(runs::LongStep step, double fraction);
   // Runs `call` on the GUI thread for a run's view, and waits for it.
   template <class Call>
   auto inGuiThread(Call&& call) {

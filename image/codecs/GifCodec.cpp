@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "image/codecs/Codecs.h"
+#include "image/codecs/ExpansionBounds.h"
 
 namespace velmoor::image::codecs {
 namespace {
@@ -92,6 +93,9 @@ class GifReader {
     height_ = gif->SHeight > 0 ? static_cast<std::uint32_t>(gif->SHeight)
                                : static_cast<std::uint32_t>(frames_[0].top + frames_[0].height);
     checkDimensions(width_, height_);
+    // The screen's pixels that no image's data could fill would be made up from its background.
+    checkDataCanFill(width_, height_, leastDataBytes(width_, height_), dataBytes_,
+                     input_.bytes.size());
     const bool oneTable =
         frames_.size() == 1 ||
         std::none_of(frames_.begin(), frames_.end(), [](const Frame& f) { return f.localTable; });
@@ -122,9 +126,15 @@ class GifReader {
       if (record != IMAGE_DESC_RECORD_TYPE) continue;
       if (DGifGetImageDesc(gif) == GIF_ERROR) fail();
       const GifImageDesc& d = gif->Image;
-      checkDimensions(static_cast<std::uint64_t>(d.Width), static_cast<std::uint64_t>(d.Height));
-      pixelsRead += static_cast<std::uint64_t>(d.Width) * static_cast<std::uint64_t>(d.Height);
+      const auto width = static_cast<std::uint64_t>(d.Width);
+      const auto height = static_cast<std::uint64_t>(d.Height);
+      checkDimensions(width, height);
+      pixelsRead += width * height;
       if (pixelsRead > kMaxPixels) throw CodecError("GIF: too many pixels in all images");
+      const std::uint64_t frameBytes = compressedBytesAhead();
+      checkDataCanFill(width, height, leastDataBytes(width, height), frameBytes,
+                       input_.bytes.size());
+      dataBytes_ += frameBytes;
       const ColorMapObject* table = d.ColorMap ? d.ColorMap : gif->SColorMap;
       if (!table) throw CodecError("GIF: image without a colour table");
       // giflib frees the descriptor's table at the next image: keep a copy.
@@ -142,6 +152,20 @@ class GifReader {
       frames_.push_back(std::move(frame));
       transparentIndex = NO_TRANSPARENT_COLOR;
     }
+  }
+
+  static std::uint64_t leastDataBytes(std::uint64_t width, std::uint64_t height) {
+    return (width * height + kLzwMostExpansion - 1) / kLzwMostExpansion;
+  }
+
+  // The bytes of the image data sub-blocks that follow the image descriptor just read, up to
+  // their terminator or the end of the file, without consuming them.
+  std::uint64_t compressedBytesAhead() const {
+    const std::span<const std::uint8_t> b = input_.bytes;
+    std::uint64_t total = 0;
+    for (std::size_t at = input_.position; at < b.size() && b[at] != 0; at += 1 + b[at])
+      total += std::min<std::size_t>(b[at], b.size() - at - 1);
+    return total;
   }
 
   // Returns the transparent index a graphic control extension sets for the next image.
@@ -237,6 +261,7 @@ class GifReader {
   MemoryInput input_;
   std::unique_ptr<GifFileType, DecoderCloser> gif_;
   std::vector<Frame> frames_;
+  std::uint64_t dataBytes_ = 0;  // the compressed bytes of all images read
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };

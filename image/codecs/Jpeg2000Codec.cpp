@@ -6,7 +6,8 @@
 // - one component (plus alpha) is grey, three (plus alpha) are RGB; sub-sampled components are
 //   stretched to the picture's grid by repeating samples;
 // - YCC and CMYK colour spaces are refused rather than shown in wrong colours;
-// - the header's size is checked against kMaxPixels before anything is decoded.
+// - the header's size is checked against kMaxPixels before anything is decoded, and the code
+//   stream must hold every tile and every tile-part it declares whole.
 // Saving is lossless: reversible 5/3 wavelet, one layer without a rate limit.
 #include <openjpeg.h>
 
@@ -17,6 +18,7 @@
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/Jpeg2000TileParts.h"
 
 namespace velmoor::image::codecs {
 namespace {
@@ -176,6 +178,20 @@ Image toImage(const opj_image_t& j) {
   return image;
 }
 
+// OpenJPEG decodes a tile the code stream lacks, or the end of a tile-part cut off by the end of
+// the file, as empty: a few bytes could declare a huge picture, cost its whole raster and give
+// one mostly made up. Such files are refused before decoding. A bound of bytes per pixel would
+// not do: a flat picture codes to empty code-blocks, our own encoder writes one of any size in
+// under 200 bytes.
+void refuseIncomplete(opj_codec_t* codec, std::span<const std::uint8_t> bytes, std::uint32_t width,
+                      std::uint32_t height) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+  if (!info) throw CodecError("out of memory");
+  const std::uint32_t tiles = info->tw * info->th;
+  opj_destroy_cstr_info(&info);
+  checkDataCanFill(width, height, leastJpeg2000FileBytes(bytes, tiles), bytes.size());
+}
+
 Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
   OPJ_CODEC_FORMAT format;
   if (startsWith(bytes, kJp2Signature)) format = OPJ_CODEC_JP2;
@@ -199,6 +215,7 @@ Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
   if (image->x1 <= image->x0 || image->y1 <= image->y0) throw CodecError("picture has no pixels");
   checkDimensions(image->x1 - image->x0, image->y1 - image->y0);
   if (image->numcomps == 0 || image->numcomps > 4) throw CodecError("unsupported JPEG 2000 components");
+  refuseIncomplete(codec.get(), bytes, image->x1 - image->x0, image->y1 - image->y0);
   if (!opj_decode(codec.get(), stream.get(), image.get()) ||
       !opj_end_decompress(codec.get(), stream.get()))
     throw CodecError("corrupt JPEG 2000 data");

@@ -5,6 +5,7 @@
 // the caller between those stages.
 // jpeglib.h needs size_t and FILE declared before it, jerror.h needs jpeglib.h.
 // clang-format off
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -69,19 +70,31 @@ bool readHeader(jpeg_decompress_struct& info, ErrorManager& errors,
   return true;
 }
 
-// Decodes row by row into `rows` (top row first), `stride` bytes apart.
-bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* rows,
-              std::size_t stride) {
+bool startDecompress(jpeg_decompress_struct& info, ErrorManager& errors) {
   if (setjmp(errors.jump)) return false;
   jpeg_start_decompress(&info);
-  if (static_cast<std::size_t>(info.output_components) * info.output_width > stride) return false;
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = rows + std::size_t{info.output_scanline} * stride;
+  return true;
+}
+
+// Decodes the next `count` rows into `rows`, `stride` bytes apart.
+bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* rows,
+              std::size_t stride, JDIMENSION count) {
+  if (setjmp(errors.jump)) return false;
+  for (JDIMENSION i = 0; i < count; ++i) {
+    JSAMPROW row = rows + std::size_t{i} * stride;
     if (jpeg_read_scanlines(&info, &row, 1) != 1) return false;
   }
+  return true;
+}
+
+bool finishDecompress(jpeg_decompress_struct& info, ErrorManager& errors) {
+  if (setjmp(errors.jump)) return false;
   jpeg_finish_decompress(&info);
   return true;
 }
+
+// Rows are decoded a band of about this many bytes at a time.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
 class JpegReader {
  public:
@@ -98,17 +111,23 @@ class JpegReader {
     Header header;
     if (!readHeader(info_, errors_, bytes, header)) fail();
     checkDimensions(header.width, header.height);
+    refuseUnfillable(bytes.size());
     const std::size_t components = header.colourSpace == JCS_GRAYSCALE ? 1
                                    : header.colourSpace == JCS_CMYK    ? 4
                                                                        : 3;
     const std::size_t stride = components * header.width;
-    std::vector<std::uint8_t> pixels(stride * header.height);
-    if (!readRows(info_, errors_, pixels.data(), stride)) fail();
+    if (!startDecompress(info_, errors_)) fail();
+    if (static_cast<std::size_t>(info_.output_components) * info_.output_width != stride ||
+        info_.output_height != header.height)
+      throw CodecError("JPEG: unexpected output size");
+    const auto bands = readBands(stride, header.height);
+    if (!finishDecompress(info_, errors_)) fail();
 
     Image image = components == 1 ? Image::paletted(header.width, header.height, greyRamp(), 8)
                                   : Image::truecolour(header.width, header.height);
     for (JDIMENSION top = 0; top < header.height; ++top) {
-      const std::uint8_t* from = pixels.data() + top * stride;
+      const std::vector<std::uint8_t>& band = bands[top / bandRows(stride)];
+      const std::uint8_t* from = band.data() + (top % bandRows(stride)) * stride;
       std::span<std::uint8_t> to = image.row(header.height - 1 - top);
       if (components != 4) {
         std::memcpy(to.data(), from, stride);
@@ -125,6 +144,36 @@ class JpegReader {
   }
 
  private:
+  static JDIMENSION bandRows(std::size_t stride) {
+    return static_cast<JDIMENSION>(std::max<std::size_t>(1, kBandBytes / stride));
+  }
+
+  // The picture's rows, top first, a band at a time: the picture itself is allocated only once
+  // every row has decoded, so a file that ends early costs no more than the rows it holds.
+  std::vector<std::vector<std::uint8_t>> readBands(std::size_t stride, JDIMENSION height) {
+    std::vector<std::vector<std::uint8_t>> bands;
+    for (JDIMENSION top = 0; top < height; top += bandRows(stride)) {
+      const JDIMENSION rows = std::min(bandRows(stride), height - top);
+      std::vector<std::uint8_t>& band = bands.emplace_back(stride * rows);
+      if (!readRows(info_, errors_, band.data(), stride, rows)) fail();
+    }
+    return bands;
+  }
+
+  // Starting to decode a progressive file allocates coefficients for the whole picture: before
+  // that, a Huffman-coded file must hold a bit for every block of its smallest component.
+  // Arithmetic coding can spend far less than a bit on a block, so it has no such bound.
+  void refuseUnfillable(std::uint64_t fileBytes) const {
+    if (info_.arith_code) return;
+    std::uint64_t fewestBlocks = UINT64_MAX;
+    for (int c = 0; c < info_.num_components; ++c) {
+      const jpeg_component_info& component = info_.comp_info[c];
+      fewestBlocks = std::min(
+          fewestBlocks, std::uint64_t{component.width_in_blocks} * component.height_in_blocks);
+    }
+    checkDataCanFill(info_.image_width, info_.image_height, (fewestBlocks + 7) / 8, fileBytes);
+  }
+
   [[noreturn]] void fail() const {
     throw CodecError(std::string("JPEG: ") + (errors_.message[0] ? errors_.message : "unreadable"));
   }

@@ -13,6 +13,7 @@
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/ExpansionBounds.h"
 
 namespace velmoor::image::codecs {
 namespace {
@@ -126,7 +127,7 @@ struct Header {
 
 class TiffReader {
  public:
-  explicit TiffReader(std::span<const std::uint8_t> bytes) {
+  explicit TiffReader(std::span<const std::uint8_t> bytes) : fileBytes_(bytes.size()) {
     file_.input = bytes.data();
     file_.size = bytes.size();
     tif_ = open(file_, "rm");
@@ -140,6 +141,7 @@ class TiffReader {
     // largest size needs.
     if (std::uint64_t{h_.width} * h_.height * h_.samplesPerPixel > kMaxPixels * 4)
       throw CodecError("TIFF: too many samples per pixel for the picture size");
+    refuseUnfillable();
     if (!unpackable()) return readThroughRgba();
     unpackSamples();
     return mapSamples();
@@ -193,6 +195,56 @@ class TiffReader {
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return false;
     if (h_.photometric == PHOTOMETRIC_PALETTE && bits == 16) return false;
     return h_.samplesPerPixel >= colours;
+  }
+
+  // Refuses, before any samples are allocated, strips or tiles whose bytes in the file cannot
+  // fill the picture even at their compression's best ratio, or of which any is empty.
+  void refuseUnfillable() const {
+    TIFF* t = tif_.get();
+    const std::uint32_t chunks = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    std::uint64_t dataBytes = 0;
+    for (std::uint32_t i = 0; i < chunks; ++i) {
+      const std::uint64_t offset = TIFFGetStrileOffset(t, i);
+      const std::uint64_t count = TIFFGetStrileByteCount(t, i);
+      if (count == 0) throw CodecError("TIFF: a strip or tile holds no data");
+      // Only what lies within the file counts, however much a count claims.
+      if (offset < fileBytes_) dataBytes += std::min(count, fileBytes_ - offset);
+    }
+    checkDataCanFill(h_.width, h_.height, leastDataBytes(), dataBytes, fileBytes_);
+  }
+
+  // The fewest compressed bytes that can decode to the whole picture; nothing is known of the
+  // coders not listed (WebP, JBIG, ...), which may code a flat picture in next to nothing.
+  std::uint64_t leastDataBytes() const {
+    const auto atLeast = [](std::uint64_t bytes, std::uint64_t expansion) {
+      return (bytes + expansion - 1) / expansion;
+    };
+    const std::uint64_t planes = h_.planar == PLANARCONFIG_SEPARATE ? h_.samplesPerPixel : 1;
+    const std::uint64_t unpacked = TIFFScanlineSize64(tif_.get()) * h_.height * planes;
+    switch (h_.compression) {
+      case COMPRESSION_NONE:
+        return unpacked;
+      case COMPRESSION_PACKBITS:
+        return atLeast(unpacked, kPackBitsMostExpansion);
+      case COMPRESSION_LZW:
+        return atLeast(unpacked, kLzwMostExpansion);
+      case COMPRESSION_DEFLATE:
+      case COMPRESSION_ADOBE_DEFLATE:
+        return atLeast(unpacked, kDeflateMostExpansion);
+      case COMPRESSION_ZSTD:
+      case COMPRESSION_LZMA:
+        return atLeast(unpacked, kZstdOrLzmaMostExpansion);
+      case COMPRESSION_JPEG:
+      case COMPRESSION_OJPEG:
+        return atLeast(std::uint64_t{h_.width} * h_.height * planes, kHuffmanJpegMostPixelsPerByte);
+      case COMPRESSION_CCITTRLE:
+      case COMPRESSION_CCITTRLEW:
+      case COMPRESSION_CCITTFAX3:
+      case COMPRESSION_CCITTFAX4:
+        return atLeast(std::uint64_t{h_.height} * planes, 8);  // a row takes a bit at the least
+      default:
+        return 0;
+    }
   }
 
   // Every sample of every pixel, top row first, in samples_ (samplesPerPixel per pixel).
@@ -347,6 +399,7 @@ class TiffReader {
     return image;
   }
 
+  std::uint64_t fileBytes_;
   MemoryFile file_;
   TiffHandle tif_;
   Header h_;

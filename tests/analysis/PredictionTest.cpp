@@ -102,9 +102,9 @@ TEST(Prediction, LargestUnflaggedPayloadIsWhereEachTestStartsToFlag) {
       EXPECT_TRUE(flags(detector, simulateHiding(carrier, *largest + 1)));
     }
   }
-  // In this photograph the strip and both whole-picture tests give up well below 2 KB.
-  EXPECT_LT(*prediction.largestUnflaggedPayload[3], 1024u);
-  EXPECT_LT(*prediction.largestUnflaggedPayload[0], 2048u);
+  // In this photograph the strip test gives up within a few kilobytes, RS well below capacity.
+  EXPECT_LT(*prediction.largestUnflaggedPayload[3], 4096u);
+  EXPECT_LT(*prediction.largestUnflaggedPayload[0], capacity / 4);
 }
 
 TEST(Prediction, SameSeedSameReadingsAnotherSeedOtherBits) {

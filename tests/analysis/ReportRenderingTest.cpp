@@ -66,7 +66,8 @@ TEST(Reports, TextGivesEveryTestsVerdictAndTheCaveats) {
        at = clean.find("not flagged", at + 1))
     ++unflagged;
   EXPECT_EQ(unflagged, kDetectors.size());
-  EXPECT_NE(full.find("Verdict: 4 of 4 classic tests flag this picture"), std::string::npos);
+  EXPECT_NE(full.find(" of 6 classic tests flag this picture"), std::string::npos);
+  EXPECT_NE(clean.find("Values at 0 or 255 in the bottom 26 rows: "), std::string::npos);
 }
 
 TEST(Reports, PredictionTextShowsBeforeAfterAndTheLargestUnflaggedPayloads) {
@@ -96,13 +97,15 @@ TEST(Reports, JsonReadsBackAsTheReadings) {
           {"d['width'], d['height'], d['capacity_bytes']", near("d['rs']['red']", r.rs.channels[0]),
            near("d['rs']['pooled']", r.rs.pooled), near("d['spa']['blue']", r.spa.channels[2]),
            near("d['chi_square_run']", r.chiSquareRun),
-           near("d['strip_rs']['green']", r.stripRs.channels[1]),
+           near("d['strip_rs']['green']", r.stripRs.channels[1]), near("d['hcf']", r.hcf),
+           near("d['strip_hcf']", r.stripHcf), near("d['strip_clipped']", r.stripClipped),
            "d['strip_rs']['rows'], d['strip_rs']['payload_bytes']", "sorted(d['flagged'].items())",
            "d['thresholds']"}),
-      "[400, 300, 44979]\ntrue\ntrue\ntrue\ntrue\ntrue\n[21, 1024]\n"
-      "[[\"chi_square_run\", false], [\"rs\", false], [\"spa\", false], "
-      "[\"strip_rs\", false]]\n"
-      "{\"rs\": 0.05, \"spa\": 0.05, \"chi_square_run\": 0.1, \"strip_rs\": 0.15}\n");
+      "[400, 300, 44979]\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\n[21, 1024]\n"
+      "[[\"chi_square_run\", false], [\"hcf\", false], [\"rs\", false], [\"spa\", false], "
+      "[\"strip_hcf\", false], [\"strip_rs\", false]]\n"
+      "{\"rs\": 0.1, \"spa\": 0.1, \"chi_square_run\": 0.2, \"strip_rs\": 0.22, "
+      "\"hcf\": 0.85, \"strip_hcf\": 0.78}\n");
 }
 
 TEST(Reports, PredictionJsonAddsThePredictedReadingsAndLargestPayloads) {
@@ -114,12 +117,12 @@ TEST(Reports, PredictionJsonAddsThePredictedReadingsAndLargestPayloads) {
                    near("d['rs']['pooled']", prediction.now.readings.rs.pooled),
                    near("d['predicted']['rs']['pooled']", prediction.after.rs.pooled),
                    near("d['predicted']['strip_rs']['pooled']", prediction.after.stripRs.pooled),
-                   "d['predicted']['flagged']['strip_rs']",
+                   "d['predicted']['flagged']['strip_rs']", "d['writing'], d['spread']['seeds']",
                    "[d['largest_unflagged_payload'][k] for k in "
                    "('rs', 'spa', 'chi_square_run', 'strip_rs')]"}),
-      "[4000, 4000]\ntrue\ntrue\ntrue\ntrue\n[" + std::to_string(*largest[0]) + ", " +
-          std::to_string(*largest[1]) + ", " + std::to_string(*largest[2]) + ", " +
-          std::to_string(*largest[3]) + "]\n");
+      "[4000, 4000]\ntrue\ntrue\ntrue\ntrue\n[\"replacement\", 5]\n[" +
+          std::to_string(*largest[0]) + ", " + std::to_string(*largest[1]) + ", " +
+          std::to_string(*largest[2]) + ", " + std::to_string(*largest[3]) + "]\n");
 }
 
 TEST(Reports, ReadingsAPictureCannotGiveAreNullAndNoVerdict) {
@@ -134,10 +137,10 @@ TEST(Reports, HideRunLineGivesThePredictedRsReadingAndItsVerdict) {
   Readings after;
   after.rs.pooled = 0.0734;
   EXPECT_EQ(renderHideRunLine(after),
-            "RS analysis after hiding (predicted): 0.073, flagged (threshold 0.050)");
-  after.rs.pooled = -0.0004;
-  EXPECT_EQ(renderHideRunLine(after),
-            "RS analysis after hiding (predicted): 0.000, not flagged (threshold 0.050)");
+            "RS analysis after hiding (predicted): 0.073, not flagged (threshold 0.100)");
+  after.rs.pooled = 0.1234;
+  EXPECT_EQ(renderWrittenRsLine(after.rs),
+            "RS analysis of the picture written: 0.123, flagged (threshold 0.100)");
 }
 
 }  // namespace

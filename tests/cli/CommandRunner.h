@@ -9,9 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "cli/CommandLine.h"
 #include "image/ImageFile.h"
 #include "support/TempFolder.h"
 #include "support/TestPictures.h"
@@ -34,10 +39,11 @@ inline CommandRun runShell(const std::string& command) {
   return {WEXITSTATUS(::pclose(pipe)), output, {}};
 }
 
-// `arguments` are passed through the shell as they stand. With `errorsApart`, standard error is
-// collected on its own; `input` (when given) is fed to standard input.
-inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false,
-                          const std::filesystem::path& input = {}, const std::string& shell = {}) {
+// Runs the real program through the shell, `arguments` as they stand. With `errorsApart`,
+// standard error is collected on its own; `input` (when given) is fed to standard input.
+inline CommandRun velmoorProgram(const std::string& arguments, bool errorsApart = false,
+                                 const std::filesystem::path& input = {},
+                                 const std::string& shell = {}) {
   const auto errorFile =
       std::filesystem::temp_directory_path() / ("velmoor-stderr-" + std::to_string(::getpid()));
   std::string command = shell + std::string(VELMOOR_COMMAND) + " " + arguments;
@@ -51,6 +57,62 @@ inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false
     std::filesystem::remove(errorFile);
   }
   return run;
+}
+
+// The words of a command line as the shell would split it, when it uses nothing but blanks and
+// quotes; nothing when it needs the shell (redirections, pipes, standard streams, variables).
+inline std::optional<std::vector<std::string>> plainWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t end = line.find(c, i + 1);
+      if (end == std::string::npos) return std::nullopt;
+      word += line.substr(i + 1, end - i - 1);
+      inWord = true;
+      i = end;
+    } else if (c == ' ') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else if (std::string_view("<>|&;$`\\*?").find(c) != std::string_view::npos) {
+      return std::nullopt;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  for (const std::string& w : words)
+    if (w == "-") return std::nullopt;  // standard input or output: the real program's
+  return words;
+}
+
+// Runs the command line in this process, with what it prints on std::cout and std::cerr kept.
+inline CommandRun runInProcess(std::vector<std::string> words, bool errorsApart) {
+  std::ostringstream output, errors;
+  std::streambuf* const coutWas = std::cout.rdbuf(output.rdbuf());
+  std::streambuf* const cerrWas = std::cerr.rdbuf(errorsApart ? errors.rdbuf() : output.rdbuf());
+  words.insert(words.begin(), "velmoor");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int exitCode = cli::runCommandLine(static_cast<int>(words.size()), argv.data());
+  std::cout.rdbuf(coutWas);
+  std::cerr.rdbuf(cerrWas);
+  return {exitCode, output.str(), errors.str()};
+}
+
+// `arguments` are given as to the shell. Plain ones run in this process; with `errorsApart`,
+// standard error is collected on its own. Those that need the shell, `input` (fed to standard
+// input) or a `shell` prefix run the real program through the shell.
+inline CommandRun velmoor(const std::string& arguments, bool errorsApart = false,
+                          const std::filesystem::path& input = {}, const std::string& shell = {}) {
+  if (input.empty() && shell.empty())
+    if (auto words = plainWords(arguments)) return runInProcess(std::move(*words), errorsApart);
+  return velmoorProgram(arguments, errorsApart, input, shell);
 }
 
 // After `shell` in the same shell, e.g. to set a limit; both streams together.

@@ -164,7 +164,9 @@ const FormatFixtures kFixtures[] = {
     {FormatCode::Jpc,
      "jp2",
      ".j2k",
-     {{"j2k-rgb", Kind::Truecolour}, {"j2k-12bit", Kind::Truecolour}}},
+     {{"j2k-rgb", Kind::Truecolour},
+      {"j2k-12bit", Kind::Truecolour},
+      {"j2k-tiles", Kind::Truecolour}}},
     // References by netpbm.
     {FormatCode::Pnm,
      "pnm",

@@ -49,12 +49,13 @@ Bytes smallFile(FormatCode code) { return encoded(testing::randomPicture(7, 5, 3
 // Writes a claimed size into a valid 7 x 5 file of each format.
 using SizePatch = std::function<Bytes(std::uint32_t width, std::uint32_t height)>;
 
-Bytes j2kWithSize(Bytes b, std::size_t siz, std::uint32_t w, std::uint32_t h) {
-  // SIZ: Xsiz, Ysiz, then the offsets, then one tile as large as the picture.
+// SIZ: Xsiz, Ysiz, then the offsets, then the tiles' size: as large as the picture unless given.
+Bytes j2kWithSize(Bytes b, std::size_t siz, std::uint32_t w, std::uint32_t h,
+                  std::uint32_t tile = 0) {
   putBig(b, siz + 6, w, 4);
   putBig(b, siz + 10, h, 4);
-  putBig(b, siz + 22, std::max(w, 1u), 4);
-  putBig(b, siz + 26, std::max(h, 1u), 4);
+  putBig(b, siz + 22, tile ? tile : std::max(w, 1u), 4);
+  putBig(b, siz + 26, tile ? tile : std::max(h, 1u), 4);
   return b;
 }
 
@@ -254,20 +255,134 @@ TEST(LargeFiles, ThatAreNoPictureAreRefusedFromTheirFirstBytes) {
   std::filesystem::remove_all(folder);
 }
 
-// A few bytes cannot fill the raster they declare: refused before it is allocated.
-TEST(SmallFiles, ThatDeclareHugeRastersAreRefusedBeforeAllocating) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,
-                                   0,    13,  'I', 'H', 'D',  'R',  0x07, 0xFF, 0xEA, 0x81,
-                                   0,    0,   0,   1,   8,    2,    0,    0,    0};
-  png.resize(100);
-  EXPECT_EQ(decodeImage(png, FormatCode::Png).error,
-            "file declares 134212225x1 pixels but holds 100 bytes");
-
-  const std::string header = "P6\n11585 11585\n255\n";
-  const std::vector<std::uint8_t> pnm(header.begin(), header.end());
-  EXPECT_EQ(decodeImage(pnm, FormatCode::Pnm).error,
-            "file declares 11585x11585 pixels but holds 0 bytes");
+// Sets tags of a TIFF's first directory that hold one SHORT or LONG value.
+Bytes tiffWithTags(Bytes b, std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> tags) {
+  const bool little = b.at(0) == 'I';
+  const auto get = [&](std::size_t at, int width) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < width; ++i) {
+      const std::uint32_t byte = b.at(at + static_cast<std::size_t>(i));
+      v |= little ? byte << (8 * i) : byte << (8 * (width - 1 - i));
+    }
+    return v;
+  };
+  const std::size_t directory = get(4, 4);
+  for (std::size_t e = directory + 2; e < directory + 2 + 12 * get(directory, 2); e += 12)
+    for (const auto& [tag, value] : tags)
+      if (get(e, 2) == tag)
+        (little ? putLittle : putBig)(b, e + 8, value, get(e + 2, 2) == 3 ? 2 : 4);
+  return b;
 }
+
+Bytes gifWithSizes(bool image, std::uint32_t w, std::uint32_t h) {
+  Bytes b = encoded(Image::paletted(7, 5, {{10, 20, 30}, {40, 50, 60}}), FormatCode::Gif);
+  putLittle(b, 6, w, 2);
+  putLittle(b, 8, h, 2);
+  if (image) {
+    const std::size_t at = find(b, {0x2c, 0, 0, 0, 0, 7, 0, 5, 0});
+    putLittle(b, at + 5, w, 2);
+    putLittle(b, at + 7, h, 2);
+  }
+  return b;
+}
+
+Bytes jpegWithSize(const char* fixture, std::uint32_t w, std::uint32_t h) {
+  Bytes b = testing::readBytes(testing::fixturePath("jpeg", fixture));
+  std::size_t sof = 2;
+  while (b.at(sof) != 0xff || (b.at(sof + 1) != 0xc0 && b.at(sof + 1) != 0xc2)) ++sof;
+  putBig(b, sof + 5, h, 2);
+  putBig(b, sof + 7, w, 2);
+  return b;
+}
+
+constexpr std::uint32_t kSide = 11585;  // kSide x kSide is just within kMaxPixels
+
+Bytes hugeTiff(Bytes b, bool oneStrip) {
+  if (oneStrip) return tiffWithTags(std::move(b), {{256, kSide}, {257, kSide}, {278, kSide}});
+  return tiffWithTags(std::move(b), {{256, kSide}, {257, kSide}});
+}
+
+struct UnfillableCase {
+  const char* name;
+  FormatCode code;
+  std::function<Bytes()> make;
+  std::string declared = std::to_string(kSide) + "x" + std::to_string(kSide);
+  std::string otherReason = {};  // when not "file declares ... pixels but holds ... bytes"
+};
+
+const UnfillableCase kUnfillableCases[] = {
+    {"png", FormatCode::Png,
+     [] {
+       Bytes png = {0x89, 'P',  'N',  'G',  '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                    'R',  0x07, 0xFF, 0xEA, 0x81, 0,    0,    0,    1, 8, 2, 0,  0,   0};
+       png.resize(100);
+       return png;
+     },
+     "134212225x1"},
+    {"pnm", FormatCode::Pnm,
+     [] {
+       const std::string header = "P6\n11585 11585\n255\n";
+       return Bytes(header.begin(), header.end());
+     },
+     "", "file declares 11585x11585 pixels but holds 0 bytes"},  // the bytes after the header
+    {"tiff_uncompressed", FormatCode::Tiff,
+     [] { return hugeTiff(smallFile(FormatCode::Tiff), true); }},
+    {"tiff_lzw", FormatCode::Tiff,
+     [] {
+       return hugeTiff(testing::readBytes(testing::fixturePath("tiff", "rgb8-lzw.tif")), true);
+     }},
+    {"tiff_deflate", FormatCode::Tiff,
+     [] {
+       return hugeTiff(testing::readBytes(testing::fixturePath("tiff", "rgb8-zip.tif")), true);
+     }},
+    {"tiff_strips_without_data", FormatCode::Tiff,
+     [] { return hugeTiff(smallFile(FormatCode::Tiff), false); }, "",
+     "TIFF: a strip or tile holds no data"},
+    {"gif_image_and_screen", FormatCode::Gif, [] { return gifWithSizes(true, kSide, kSide); }},
+    {"gif_screen", FormatCode::Gif, [] { return gifWithSizes(false, kSide, kSide); }},
+    {"jpeg_sequential", FormatCode::Jpeg, [] { return jpegWithSize("colour.jpg", kSide, kSide); }},
+    {"jpeg_progressive", FormatCode::Jpeg,
+     [] { return jpegWithSize("progressive.jpg", kSide, kSide); }},
+    {"jpc_missing_tiles", FormatCode::Jpc,
+     [] {
+       const Bytes b = smallFile(FormatCode::Jpc);
+       return j2kWithSize(b, find(b, {0xff, 0x51}), kSide, kSide, 1024);
+     }},
+    {"jp2_missing_tiles", FormatCode::Jp2,
+     [] {
+       Bytes b = smallFile(FormatCode::Jp2);
+       const std::size_t ihdr = find(b, {'i', 'h', 'd', 'r'});
+       putBig(b, ihdr + 4, kSide, 4);
+       putBig(b, ihdr + 8, kSide, 4);
+       return j2kWithSize(b, find(b, {0xff, 0x4f, 0xff, 0x51}) + 2, kSide, kSide, 1024);
+     }},
+    {"jpc_tile_part_cut_short", FormatCode::Jpc,
+     [] {
+       Bytes b = encoded(testing::randomPicture(64, 64, 4), FormatCode::Jpc);
+       b.resize(b.size() * 2 / 3);
+       return b;
+     },
+     "64x64"},
+};
+
+void PrintTo(const UnfillableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnfillableRasters : public ::testing::TestWithParam<UnfillableCase> {};
+
+// A few bytes cannot fill the raster they declare: refused, with the file's size, before the
+// raster is allocated (or, for JPEG 2000, before tiles the stream lacks are made up as empty).
+TEST_P(UnfillableRasters, AreRefusedBeforeAllocating) {
+  const UnfillableCase& c = GetParam();
+  const Bytes bytes = c.make();
+  const std::string reason = !c.otherReason.empty()
+                                 ? c.otherReason
+                                 : "file declares " + c.declared + " pixels but holds " +
+                                       std::to_string(bytes.size()) + " bytes";
+  EXPECT_EQ(decodeImage(bytes, c.code).error, reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnfillableRasters, ::testing::ValuesIn(kUnfillableCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velmoor::image

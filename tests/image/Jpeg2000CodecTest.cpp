@@ -28,5 +28,19 @@ TEST(Jpeg2000Codec, KeepsGreyThroughASave) {
   EXPECT_TRUE(codecs::kJp2.decode(codecs::kJp2.encode(grey)).isGrayScale());
 }
 
+// A flat picture codes to empty code-blocks, a file of a few hundred bytes whatever its size: it
+// is no short file, and loads. Mid-grey leaves nothing at all to code, black only the low band.
+TEST(Jpeg2000Codec, LoadsFlatPicturesThatCodeToAlmostNothing) {
+  for (const std::uint8_t level : {std::uint8_t{128}, std::uint8_t{0}}) {
+    Image flat = Image::truecolour(1024, 1024);
+    for (std::uint32_t y = 0; y < flat.height(); ++y) std::ranges::fill(flat.row(y), level);
+    for (const Codec* codec : {&codecs::kJpc, &codecs::kJp2}) {
+      const std::vector<std::uint8_t> file = codec->encode(flat);
+      EXPECT_LT(file.size(), 1024u) << codec->id;
+      EXPECT_EQ(testing::compareColours(codec->decode(file), flat), "") << codec->id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmoor::image

@@ -2,7 +2,13 @@
 // progressive): FixtureFilesTest.
 #include <gtest/gtest.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+// clang-format on
 
 #include "CodecTestSupport.h"
 #include "image/codecs/Codecs.h"
@@ -42,6 +48,50 @@ TEST(JpegCodec, RefusesAbsurdDimensionsBeforeDecoding) {
   bytes[at + 7] = 0xea;  // width 0xea60
   bytes[at + 8] = 0x60;
   testing::expectRefusal(codecs::kJpeg, bytes, "too large");
+}
+
+// A grey JPEG, every row one level: row y of `height`, counted from the top, at y * 255 / height.
+std::vector<std::uint8_t> greyRamp(JDIMENSION width, JDIMENSION height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(width);
+  while (info.next_scanline < height) {
+    std::ranges::fill(row, static_cast<JSAMPLE>(info.next_scanline * 255 / height));
+    JSAMPROW rows = row.data();
+    jpeg_write_scanlines(&info, &rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> file(out, out + size);
+  std::free(out);
+  jpeg_destroy_compress(&info);
+  return file;
+}
+
+// Rows are decoded a band at a time (2 MiB here, in two bands): each lands in its place, and a
+// file that ends within the second band is refused rather than padded.
+TEST(JpegCodec, PlacesEveryBandsRowsAndRefusesAFileEndingInOne) {
+  const JDIMENSION width = 2048, height = 1024;
+  const auto file = greyRamp(width, height);
+  const Image picture = codecs::kJpeg.decode(file);
+  ASSERT_EQ(picture.height(), height);
+  for (JDIMENSION top = 0; top < height; top += 7) {
+    const int expected = static_cast<int>(top * 255 / height);
+    for (JDIMENSION x : {JDIMENSION{0}, width / 2, width - 1})
+      EXPECT_NEAR(picture.pixel(x, height - 1 - top).red, expected, 2) << "row " << top;
+  }
+  EXPECT_THROW(codecs::kJpeg.decode(std::span(file).first(file.size() * 3 / 4)), CodecError);
 }
 
 TEST(JpegCodec, SniffsStartOfImage) {

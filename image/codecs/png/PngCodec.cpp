@@ -12,6 +12,7 @@
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/ExpansionBounds.h"
 #include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image::codecs {
@@ -302,7 +303,6 @@ Image decodePngReportingRows(std::span<const std::uint8_t> bytes,
     checkDimensions(width, height);
     // Every row inflates to a filter byte and at least one bit a pixel, and deflate expands at
     // most about 1032:1: a file too short to hold that is refused before any raster exists.
-    constexpr std::uint64_t kDeflateMostExpansion = 1032;
     const std::uint64_t leastCompressed = height * (1 + (width + 7) / 8) / kDeflateMostExpansion;
     checkDataCanFill(width, height, leastCompressed > 64 ? leastCompressed - 64 : 0, bytes.size());
   }
