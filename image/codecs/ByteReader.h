@@ -1,5 +1,5 @@
 // Bounds-checked reading and appending of little- and big-endian integers for the codecs that
-// parse their formats by hand (reading past the end throws CodecError("truncated file")), and the
+// parse their formats by hand (reading past the end throws a Truncated CodecError), and the
 // small pieces of picture handling several codecs share.
 #pragma once
 
@@ -23,11 +23,11 @@ class ByteReader {
   bool atEnd() const { return remaining() == 0; }
 
   void seek(std::uint64_t position) {
-    if (position > bytes_.size()) throw CodecError("truncated file");
+    if (position > bytes_.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     position_ = static_cast<std::size_t>(position);
   }
   void skip(std::uint64_t count) {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     position_ += static_cast<std::size_t>(count);
   }
 
@@ -43,7 +43,7 @@ class ByteReader {
 
   // The next `count` bytes, consumed.
   std::span<const std::uint8_t> bytes(std::uint64_t count) {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     auto out = bytes_.subspan(position_, static_cast<std::size_t>(count));
     position_ += static_cast<std::size_t>(count);
     return out;
@@ -51,7 +51,7 @@ class ByteReader {
 
  private:
   void need(std::size_t count) const {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   }
   std::uint64_t unsignedLe(std::size_t count) {
     need(count);

@@ -73,7 +73,7 @@ std::vector<std::uint8_t> readPixels(ByteReader& in, const Header& h, std::size_
     return {raw.begin(), raw.end()};
   }
   // A packet yields at most 128 pixels; a stream too short even for that is corrupt.
-  if (count / 128 > in.remaining()) throw CodecError("truncated file");
+  if (count / 128 > in.remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   std::vector<std::uint8_t> out;
   out.reserve(count * pixelBytes);
   const std::size_t total = count * pixelBytes;
@@ -100,7 +100,7 @@ std::vector<std::uint8_t> readPixels(ByteReader& in, const Header& h, std::size_
 Image decodeTga(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
   const Header h = readHeader(in);
-  if (!plausible(h)) throw CodecError("not a supported Targa file");
+  if (!plausible(h)) throw CodecError("not a supported Targa file", CodecErrorKind::NotThisFormat);
   checkDimensions(h.width, h.height);
   in.skip(h.idLength);
 
@@ -182,7 +182,8 @@ std::vector<std::uint8_t> encodeTga(const Image& source) {
   const bool mapped = image->hasPalette();
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();
-  if (width > 0xFFFF || height > 0xFFFF) throw CodecError("picture too large for Targa");
+  if (width > 0xFFFF || height > 0xFFFF)
+    throw CodecError("picture too large for Targa", CodecErrorKind::TooLarge);
   const std::size_t pixelBytes = mapped ? 1 : withAlpha ? 4 : 3;
   const auto& palette = image->palette();
 

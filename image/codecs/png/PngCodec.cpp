@@ -127,7 +127,7 @@ class PngReader {
     if (io_.png) io_.info = png_create_info_struct(io_.png);
     if (!io_.png || !io_.info) {
       png_destroy_read_struct(&io_.png, &io_.info, nullptr);
-      throw CodecError("cannot start the PNG decoder");
+      throw CodecError("cannot start the PNG decoder", CodecErrorKind::Failed);
     }
   }
   ~PngReader() { png_destroy_read_struct(&io_.png, &io_.info, nullptr); }
@@ -295,7 +295,7 @@ bool sniffPng(std::span<const std::uint8_t> bytes) {
 
 Image decodePngReportingRows(std::span<const std::uint8_t> bytes,
                              const ProgressCallback& progress) {
-  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file", CodecErrorKind::NotThisFormat);
   // IHDR always comes first; refuse absurd sizes before libpng reads any further.
   if (bytes.size() >= 24) {
     const std::uint64_t width = bigEndian32(bytes.subspan(16));
@@ -314,7 +314,7 @@ Image decodePng(std::span<const std::uint8_t> bytes) { return decodePngReporting
 
 std::optional<std::string> comparePng(std::span<const std::uint8_t> bytes, const Image& expected,
                                       const ProgressCallback& progress) {
-  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file", CodecErrorKind::NotThisFormat);
   PngReader reader(bytes);
   return reader.compare(expected, progress);
 }

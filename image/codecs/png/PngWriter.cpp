@@ -267,7 +267,7 @@ Deflated libdeflateZlib(std::span<const std::uint8_t> bytes) {
   deflated.bytes.reset(new std::uint8_t[bound]);
   deflated.size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(),
                                            deflated.bytes.get(), bound);
-  if (deflated.size == 0) throw CodecError("PNG: the compressor failed");
+  if (deflated.size == 0) throw CodecError("PNG: the compressor failed", CodecErrorKind::Failed);
   return deflated;
 }
 
@@ -326,7 +326,7 @@ bool runsSuit(const Image& image, const PngLayout& layout) {
 
 std::vector<std::uint8_t> writePng(const Image& image, PngCompressor compressor,
                                    const PngRowsDone& rowsDone) {
-  if (!image.isValid()) throw CodecError("PNG: empty picture");
+  if (!image.isValid()) throw CodecError("PNG: empty picture", CodecErrorKind::Unsupported);
   const PngLayout layout = layoutOf(image);
   const PngHeader header{layout.width, layout.height, layout.colourType};
   Progress progress(rowsDone, layout.height);
