@@ -19,7 +19,9 @@ class ByteReader {
 
   std::size_t position() const { return position_; }
   std::size_t size() const { return bytes_.size(); }
-  std::size_t remaining() const { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
+  std::size_t remaining() const {
+    return position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  }
   bool atEnd() const { return remaining() == 0; }
 
   void seek(std::uint64_t position) {

@@ -115,7 +115,8 @@ Image decodePcx(std::span<const std::uint8_t> bytes) {
       const std::uint32_t y = height - 1 - r;
       auto row = image.row(y);
       for (std::uint32_t x = 0; x < width; ++x) {
-        for (std::size_t c = 0; c < 3; ++c) row[std::size_t{x} * 3 + c] = line[c * h.bytesPerLine + x];
+        for (std::size_t c = 0; c < 3; ++c)
+          row[std::size_t{x} * 3 + c] = line[c * h.bytesPerLine + x];
         if (hasAlpha) alpha[std::size_t{y} * width + x] = line[3 * std::size_t{h.bytesPerLine} + x];
       }
     }
@@ -125,7 +126,10 @@ Image decodePcx(std::span<const std::uint8_t> bytes) {
 
   const int bits = h.bitsPerPixel;
   const int depth = bits * h.planes;
-  Image image = Image::paletted(width, height, paletteFor(bytes, h), depth == 8 ? 8 : depth <= 1 ? 1 : 4);
+  Image image = Image::paletted(width, height, paletteFor(bytes, h),
+                                depth == 8   ? 8
+                                : depth <= 1 ? 1
+                                             : 4);
   const auto mask = static_cast<std::uint8_t>((1u << bits) - 1);
   const int perByte = 8 / bits;
   for (std::uint32_t r = 0; r < height; ++r) {

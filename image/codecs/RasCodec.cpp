@@ -81,8 +81,9 @@ Image decodeRas(std::span<const std::uint8_t> bytes) {
   }
 
   if (h.depth == 1) {
-    Image image = palette.size() >= 2 ? Image::paletted(h.width, h.height, {palette[0], palette[1]}, 1)
-                                      : Image::paletted(h.width, h.height, {{0, 0, 0}, {255, 255, 255}}, 1);
+    Image image = palette.size() >= 2
+                      ? Image::paletted(h.width, h.height, {palette[0], palette[1]}, 1)
+                      : Image::paletted(h.width, h.height, {{0, 0, 0}, {255, 255, 255}}, 1);
     const bool invert = palette.size() < 2;
     for (std::uint32_t r = 0; r < h.height; ++r) {
       const std::uint8_t* src = data.data() + stride * r;

@@ -45,12 +45,16 @@ bool plausible(const Header& h) {
   const std::uint8_t base = h.imageType & 7;
   if (h.mapType > 1 || (h.imageType & ~kRle) > kGrey || base == 0) return false;
   if (h.width == 0 || h.height == 0) return false;
-  if (h.mapType == 1 && h.mapDepth != 15 && h.mapDepth != 16 && h.mapDepth != 24 && h.mapDepth != 32)
+  if (h.mapType == 1 && h.mapDepth != 15 && h.mapDepth != 16 && h.mapDepth != 24 &&
+      h.mapDepth != 32)
     return false;
   switch (base) {
-    case kMapped: return h.mapType == 1 && h.depth == 8;
-    case kTrue: return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
-    default: return h.depth == 8 || h.depth == 16;
+    case kMapped:
+      return h.mapType == 1 && h.depth == 8;
+    case kTrue:
+      return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
+    default:
+      return h.depth == 8 || h.depth == 16;
   }
 }
 
@@ -111,7 +115,8 @@ Image decodeTga(std::span<const std::uint8_t> bytes) {
     if ((h.imageType & 7) == kMapped) {
       palette.assign(256, Colour{});
       for (std::size_t i = 0; i < h.mapLength; ++i)
-        if (h.mapFirst + i < 256) palette[h.mapFirst + i] = colourOf(&map[i * entryBytes], h.mapDepth);
+        if (h.mapFirst + i < 256)
+          palette[h.mapFirst + i] = colourOf(&map[i * entryBytes], h.mapDepth);
     }
   }
 
