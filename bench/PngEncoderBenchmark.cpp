@@ -1,5 +1,6 @@
-// The PNG encoder: ours against the libpng writer it replaced, and the compressors it could use
-// on the same filtered rows (what chose our runs for photographs and libdeflate for drawings).
+// The PNG encoder: ours with each of its compressors and with its own choice, against the libpng
+// writer it replaced, and the compressors it could use on the same filtered rows (what chose our
+// runs for photographs and libdeflate for drawings).
 //   png_encoder_benchmark [benchmark flags] [PICTURE...]
 // Without pictures it makes a photograph-like one (gradients and noise) and a drawing, 2048x1536;
 // compare.sh passes its photograph carrier. Counters: `bytes` is the size of the result.
@@ -8,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
@@ -15,9 +17,9 @@
 #include <string>
 
 #include "image/ImageFile.h"
-#include "image/codecs/PngRowFilter.h"
-#include "image/codecs/PngWriter.h"
-#include "image/codecs/RunDeflater.h"
+#include "image/codecs/png/PngRowFilter.h"
+#include "image/codecs/png/PngWriter.h"
+#include "image/deflate/RunDeflater.h"
 
 namespace {
 
@@ -92,6 +94,28 @@ Bytes libpngEncode(const image::Image& image) {
 
 // --- compressors on the same filtered rows --------------------------------------------------
 
+std::uint32_t bigEndian(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The rows exactly as our encoder filters them, read back from its file: its IDAT data inflated.
+Bytes rowsAsEncoded(const image::Image& image) {
+  const Bytes file = image::codecs::writePng(image, image::codecs::PngCompressor::Runs);
+  Bytes stream;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = bigEndian(&file[at]);
+    if (std::equal(&file[at + 4], &file[at + 8], "IDAT"))
+      stream.insert(stream.end(), &file[at + 8], &file[at + 8 + length]);
+    at += 12 + std::size_t{length};
+  }
+  Bytes rows((std::size_t{image.width()} * 3 + 1) * image.height());
+  uLongf size = rows.size();
+  if (uncompress(rows.data(), &size, stream.data(), stream.size()) != Z_OK || size != rows.size())
+    rows.clear();
+  return rows;
+}
+
+// The row filter alone, as the encoder runs it on one thread.
 Bytes filteredRows(const image::Image& image) {
   const std::size_t rowBytes = std::size_t{image.width()} * 3;
   image::codecs::PngRowFilter filter(rowBytes, 3, true);
@@ -132,7 +156,7 @@ std::size_t zlibBytes(const Bytes& input, int level, int memoryLevel, int strate
 // Our literals-and-runs coder, in blocks of 256 KiB as the encoder gives it.
 std::size_t runDeflaterBytes(const Bytes& input) {
   constexpr std::size_t kBlock = std::size_t{256} << 10;
-  image::codecs::RunDeflater deflater(input.size());
+  image::deflate::RunDeflater deflater(input.size());
   for (std::size_t at = 0; at < input.size(); at += kBlock)
     deflater.addBlock(std::span(input).subspan(at, std::min(kBlock, input.size() - at)));
   return deflater.finish(true).size + 6;  // with a zlib header and checksum, as the others
@@ -163,16 +187,30 @@ void setSizes(benchmark::State& state, const image::Image& image, std::size_t by
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+struct Choice {
+  const char* name;
+  image::codecs::PngCompressor compressor;
+};
+
+const Choice kChoices[] = {
+    {"velmoor", image::codecs::PngCompressor::Auto},
+    {"velmoor_runs", image::codecs::PngCompressor::Runs},
+    {"velmoor_libdeflate", image::codecs::PngCompressor::Libdeflate},
+};
+
 void registerFor(const std::string& name, const image::Image& picture) {
-  benchmark::RegisterBenchmark(("Encode/" + name + "/velmoor").c_str(),
-                               [&picture](benchmark::State& state) {
-                                 std::size_t size = 0;
-                                 for (auto _ : state)
-                                   size = image::codecs::writePng(picture).size();
-                                 setSizes(state, picture, size);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();  // ours runs on two threads: compare wall time
+  for (const Choice& choice : kChoices) {
+    benchmark::RegisterBenchmark(("Encode/" + name + "/" + choice.name).c_str(),
+                                 [&picture, &choice](benchmark::State& state) {
+                                   std::size_t size = 0;
+                                   for (auto _ : state)
+                                     size =
+                                         image::codecs::writePng(picture, choice.compressor).size();
+                                   setSizes(state, picture, size);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();  // ours runs on two threads: compare wall time
+  }
   benchmark::RegisterBenchmark(("Encode/" + name + "/libpng").c_str(),
                                [&picture](benchmark::State& state) {
                                  std::size_t size = 0;
@@ -188,7 +226,7 @@ void registerFor(const std::string& name, const image::Image& picture) {
   for (const Compressor& compressor : kCompressors) {
     benchmark::RegisterBenchmark(("Deflate/" + name + "/" + compressor.name).c_str(),
                                  [&picture, &compressor](benchmark::State& state) {
-                                   const Bytes filtered = filteredRows(picture);
+                                   const Bytes filtered = rowsAsEncoded(picture);
                                    std::size_t size = 0;
                                    for (auto _ : state) size = compressor.run(filtered);
                                    setSizes(state, picture, size);

@@ -97,15 +97,15 @@ class RegularFile {
 
 }  // namespace
 
-std::optional<UnfilledBytes> readWholeFile(const std::filesystem::path& path,
-                                           std::uint64_t maxBytes, std::string& error) {
+std::optional<memory::UnfilledBytes> readWholeFile(const std::filesystem::path& path,
+                                                   std::uint64_t maxBytes, std::string& error) {
   const RegularFile file(path, error);
   if (!file.isOpen()) return std::nullopt;
   if (file.size() > maxBytes) {
     error = "file too large";
     return std::nullopt;
   }
-  return file.read<UnfilledBytes>(maxBytes, error);
+  return file.read<memory::UnfilledBytes>(maxBytes, error);
 }
 
 std::optional<std::vector<std::uint8_t>> readFileHead(const std::filesystem::path& path,

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "files/UnfilledBytes.h"
+#include "memory/UnfilledBytes.h"
 
 namespace velmoor::files {
 
 // Reads a whole regular file of at most maxBytes. On failure returns nothing and sets error.
-std::optional<UnfilledBytes> readWholeFile(const std::filesystem::path& path,
-                                           std::uint64_t maxBytes, std::string& error);
+std::optional<memory::UnfilledBytes> readWholeFile(const std::filesystem::path& path,
+                                                   std::uint64_t maxBytes, std::string& error);
 
 // Reads at most `limit` bytes from the start of a regular file, however long the file is: enough
 // to tell whether it fits somewhere. On failure returns nothing and sets error.

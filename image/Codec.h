@@ -1,6 +1,6 @@
-// One picture format: the facts the program knows about it and the three things its codec does
-// (recognise, decode, encode). Each codec file defines its formats as a Codec; the registry
-// (image/codecs/Codecs.h) lists them all.
+// One picture format: the facts the program knows about it and what its codec does (recognise,
+// decode, encode; where it can, report rows done and compare a file with a picture row by row).
+// Each codec defines its formats as a Codec; the registry (image/codecs/Codecs.h) lists them all.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,25 @@
 
 namespace velmoor::image {
 
+// What went wrong, for the code that decides what to do next; the text is for people.
+enum class CodecErrorKind {
+  NotThisFormat,  // the leading bytes are not this format's: the rest of the file cannot help
+  Truncated,      // the data ends before the picture does
+  TooLarge,       // more pixels than the program reads, or more than the format can hold
+  Unsupported,    // a variant of the format, or a picture, this codec does not read or write
+  Corrupt,        // any other breach of the format's rules
+  Failed,         // the library or the system failed: no memory, no decoder, a write refused
+};
+
 // Thrown inside a codec for any content it cannot handle; the loader turns it into an error value.
 class CodecError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit CodecError(const std::string& reason, CodecErrorKind kind = CodecErrorKind::Corrupt)
+      : std::runtime_error(reason), kind_(kind) {}
+  CodecErrorKind kind() const { return kind_; }
+
+ private:
+  CodecErrorKind kind_;
 };
 
 struct Codec {

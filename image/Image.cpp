@@ -92,7 +92,7 @@ bool Image::isGrayScale() const {
 
 void Image::promoteToTruecolour() {
   if (!hasPalette()) return;
-  files::UnfilledBytes rgb(indices_.size() * 3);
+  memory::UnfilledBytes rgb(indices_.size() * 3);
   for (std::size_t at = 0; at < indices_.size(); ++at) {
     const std::uint8_t i = indices_[at];
     const Colour c = i < palette_.size() ? palette_[i] : Colour{};

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "files/UnfilledBytes.h"
 #include "image/Colour.h"
 #include "image/FormatCode.h"
+#include "memory/UnfilledBytes.h"
 
 namespace velmoor::image {
 
@@ -80,7 +80,7 @@ class Image {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   int bitsPerPixel_ = 24;
-  files::UnfilledBytes rgb_;           // truecolour: 3 bytes a pixel
+  memory::UnfilledBytes rgb_;          // truecolour: 3 bytes a pixel
   std::vector<std::uint8_t> indices_;  // palette: 1 byte a pixel
   std::vector<Colour> palette_;
   std::vector<std::uint8_t> alpha_;

@@ -52,7 +52,7 @@ bool sameColoursInRow(const Image& a, std::uint32_t ya, const Image& b, std::uin
 void checkDimensions(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) throw CodecError("picture has no pixels");
   if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
-    throw CodecError("picture too large (more than 128 Mi pixels)");
+    throw CodecError("picture too large (more than 128 Mi pixels)", CodecErrorKind::TooLarge);
 }
 
 void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t neededBytes,
@@ -64,7 +64,8 @@ void checkDataCanFill(std::uint64_t width, std::uint64_t height, std::uint64_t n
                       std::uint64_t dataBytes, std::uint64_t fileBytes) {
   if (dataBytes < neededDataBytes)
     throw CodecError("file declares " + std::to_string(width) + "x" + std::to_string(height) +
-                     " pixels but holds " + std::to_string(fileBytes) + " bytes");
+                         " pixels but holds " + std::to_string(fileBytes) + " bytes",
+                     CodecErrorKind::Truncated);
 }
 
 LoadResult decodeImage(std::span<const std::uint8_t> bytes, FormatCode code,
@@ -98,8 +99,13 @@ std::optional<LoadResult> refusalFromHead(std::span<const std::uint8_t> head, Fo
   const Codec* codec = findCodec(code);
   if (!codec || codec->sniff(head)) return std::nullopt;
   // The decoders that check the leading bytes themselves refuse the head as they would the file.
-  LoadResult refused = decodeWith(*codec, head, {});
-  if (refused.error == "not a " + std::string(codec->name) + " file") return refused;
+  try {
+    codec->decode(head);
+  } catch (const CodecError& e) {
+    if (e.kind() == CodecErrorKind::NotThisFormat) return LoadResult{std::nullopt, e.what()};
+  } catch (const std::bad_alloc&) {  // the head's size says nothing of the format: the file decides
+  } catch (const std::length_error&) {
+  }
   return std::nullopt;
 }
 

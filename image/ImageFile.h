@@ -35,8 +35,9 @@ struct EncodeResult {
 EncodeResult encodeImage(const Image& image, FormatCode code,
                          const ProgressCallback& progress = {});
 
-// Encodes and writes atomically (temporary name, then rename). Returns an error text, or
-// nothing on success. An existing file is only replaced once the new one is complete.
+// Encodes and writes crash-safely (files/AtomicFileWriter.h: the file gets its name only once it
+// is complete and synced). Returns an error text, or nothing on success; an existing file is
+// replaced.
 std::optional<std::string> saveImage(const Image& image, const std::filesystem::path& path,
                                      FormatCode code);
 

@@ -57,7 +57,8 @@ struct Field {
 
 Header readHeader(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
-  if (in.u8() != 'B' || in.u8() != 'M') throw CodecError("not a BMP file");
+  if (in.u8() != 'B' || in.u8() != 'M')
+    throw CodecError("not a BMP file", CodecErrorKind::NotThisFormat);
   Header h;
   in.skip(8);
   h.pixelOffset = in.u32le();
@@ -78,7 +79,7 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
     h.coloursUsed = in.u32le();
     in.skip(4);
     if (h.headerSize == 64 && h.compression > kBitFields)
-      throw CodecError("unsupported OS/2 BMP compression");
+      throw CodecError("unsupported OS/2 BMP compression", CodecErrorKind::Unsupported);
     if (h.headerSize >= 52 && h.headerSize != 64) {
       for (int i = 0; i < 3; ++i) h.masks[i] = in.u32le();
       if (h.headerSize >= 56) h.masks[3] = in.u32le();
@@ -88,7 +89,7 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
       if (h.compression == kAlphaBitFields) h.masks[3] = in.u32le();
     }
   } else {
-    throw CodecError("unsupported BMP header size");
+    throw CodecError("unsupported BMP header size", CodecErrorKind::Unsupported);
   }
   if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) throw CodecError("bad BMP size");
   checkDimensions(static_cast<std::uint64_t>(h.width),
@@ -121,7 +122,7 @@ void checkMode(const Header& h) {
     case kRgb:
       if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 16 &&
           h.bitCount != 24 && h.bitCount != 32)
-        throw CodecError("unsupported BMP bit depth");
+        throw CodecError("unsupported BMP bit depth", CodecErrorKind::Unsupported);
       return;
     case kRle8:
     case kRle4:
@@ -135,7 +136,7 @@ void checkMode(const Header& h) {
         throw CodecError("BMP bit fields need 16 or 32 bits");
       return;
     default:
-      throw CodecError("unsupported BMP compression");
+      throw CodecError("unsupported BMP compression", CodecErrorKind::Unsupported);
   }
 }
 
@@ -191,7 +192,8 @@ class TruecolourRows {
         blue_(maskOf(h, 2)),
         alpha_(maskOf(h, 3)) {
     const auto height = static_cast<std::uint64_t>(h.height < 0 ? -h.height : h.height);
-    if (stride_ * height > data.size()) throw CodecError("truncated file");
+    if (stride_ * height > data.size())
+      throw CodecError("truncated file", CodecErrorKind::Truncated);
   }
 
   bool hasAlpha() const { return bitCount_ == 32 && alpha_.mask != 0; }
@@ -240,14 +242,15 @@ Image decodeBmp(std::span<const std::uint8_t> bytes) {
   const auto width = static_cast<std::uint32_t>(h.width);
   const auto height = static_cast<std::uint32_t>(h.height < 0 ? -h.height : h.height);
   const bool topDown = h.height < 0;
-  if (h.pixelOffset >= bytes.size()) throw CodecError("truncated file");
+  if (h.pixelOffset >= bytes.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   const auto data = bytes.subspan(h.pixelOffset);
   auto imageRow = [&](std::uint32_t fileRow) { return topDown ? height - 1 - fileRow : fileRow; };
 
   if (h.bitCount <= 8) {
     const std::uint64_t stride = (std::uint64_t{width} * h.bitCount + 31) / 32 * 4;
     const bool rle = h.compression == kRle4 || h.compression == kRle8;
-    if (!rle && stride * height > data.size()) throw CodecError("truncated file");
+    if (!rle && stride * height > data.size())
+      throw CodecError("truncated file", CodecErrorKind::Truncated);
     Image image = Image::paletted(width, height, h.palette, h.bitCount);
     if (rle) {
       const auto indices = decodeRle(data, width, height, h.compression == kRle4);
@@ -298,7 +301,7 @@ std::optional<std::string> compareBmp(std::span<const std::uint8_t> bytes, const
       if (!sameColoursInRow(decoded, y, expected, y)) return "the picture differs";
     return std::nullopt;
   }
-  if (h.pixelOffset >= bytes.size()) throw CodecError("truncated file");
+  if (h.pixelOffset >= bytes.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   const TruecolourRows rows(h, bytes.subspan(h.pixelOffset));
   Image row = Image::truecolourUnfilled(width, 1);
   for (std::uint32_t r = 0; r < height; ++r) {
@@ -324,7 +327,8 @@ std::vector<std::uint8_t> encodeBmp(const Image& source) {
   const std::uint64_t stride = (std::uint64_t{width} * bits + 31) / 32 * 4;
   const std::uint64_t dataSize = stride * height;
   const std::uint64_t offset = 14 + headerSize + paletteBytes;
-  if (offset + dataSize > 0xFFFFFFFFu) throw CodecError("picture too large for BMP");
+  if (offset + dataSize > 0xFFFFFFFFu)
+    throw CodecError("picture too large for BMP", CodecErrorKind::TooLarge);
 
   ByteWriter out;
   out.u8('B');

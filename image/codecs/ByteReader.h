@@ -1,5 +1,5 @@
 // Bounds-checked reading and appending of little- and big-endian integers for the codecs that
-// parse their formats by hand (reading past the end throws CodecError("truncated file")), and the
+// parse their formats by hand (reading past the end throws a Truncated CodecError), and the
 // small pieces of picture handling several codecs share.
 #pragma once
 
@@ -19,15 +19,17 @@ class ByteReader {
 
   std::size_t position() const { return position_; }
   std::size_t size() const { return bytes_.size(); }
-  std::size_t remaining() const { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
+  std::size_t remaining() const {
+    return position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  }
   bool atEnd() const { return remaining() == 0; }
 
   void seek(std::uint64_t position) {
-    if (position > bytes_.size()) throw CodecError("truncated file");
+    if (position > bytes_.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     position_ = static_cast<std::size_t>(position);
   }
   void skip(std::uint64_t count) {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     position_ += static_cast<std::size_t>(count);
   }
 
@@ -43,7 +45,7 @@ class ByteReader {
 
   // The next `count` bytes, consumed.
   std::span<const std::uint8_t> bytes(std::uint64_t count) {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     auto out = bytes_.subspan(position_, static_cast<std::size_t>(count));
     position_ += static_cast<std::size_t>(count);
     return out;
@@ -51,7 +53,7 @@ class ByteReader {
 
  private:
   void need(std::size_t count) const {
-    if (count > remaining()) throw CodecError("truncated file");
+    if (count > remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   }
   std::uint64_t unsignedLe(std::size_t count) {
     need(count);

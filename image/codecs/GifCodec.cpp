@@ -130,7 +130,8 @@ class GifReader {
       const auto height = static_cast<std::uint64_t>(d.Height);
       checkDimensions(width, height);
       pixelsRead += width * height;
-      if (pixelsRead > kMaxPixels) throw CodecError("GIF: too many pixels in all images");
+      if (pixelsRead > kMaxPixels)
+        throw CodecError("GIF: too many pixels in all images", CodecErrorKind::TooLarge);
       const std::uint64_t frameBytes = compressedBytesAhead();
       checkDataCanFill(width, height, leastDataBytes(width, height), frameBytes,
                        input_.bytes.size());
@@ -281,7 +282,7 @@ ColourMap makeColourMap(const std::vector<Colour>& colours) {
   int size = 2;
   while (size < static_cast<int>(colours.size())) size *= 2;
   ColourMap map(GifMakeMapObject(size, nullptr));
-  if (!map) throw CodecError("GIF: out of memory");
+  if (!map) throw CodecError("GIF: out of memory", CodecErrorKind::Failed);
   for (std::size_t i = 0; i < colours.size(); ++i)
     map->Colors[i] = {colours[i].red, colours[i].green, colours[i].blue};
   return map;
@@ -292,24 +293,25 @@ class GifWriter {
   explicit GifWriter(const Image& image) : image_(image) {
     int error = 0;
     gif_.reset(EGifOpen(&out_, writeOutput, &error));
-    if (!gif_) throw CodecError(reason(error));
+    if (!gif_) throw CodecError(reason(error), CodecErrorKind::Failed);
   }
 
   std::vector<std::uint8_t> write() {
     if (image_.width() > 65535 || image_.height() > 65535)
-      throw CodecError("GIF: picture wider or taller than 65535 pixels");
+      throw CodecError("GIF: picture wider or taller than 65535 pixels", CodecErrorKind::TooLarge);
     if (image_.hasPalette())
       writePalettePicture();
     else
       writeTiles();
     GifFileType* gif = gif_.release();
     int error = 0;
-    if (EGifCloseFile(gif, &error) == GIF_ERROR) throw CodecError(reason(error));
+    if (EGifCloseFile(gif, &error) == GIF_ERROR)
+      throw CodecError(reason(error), CodecErrorKind::Failed);
     return std::move(out_);
   }
 
  private:
-  [[noreturn]] void fail() const { throw CodecError(reason(gif_->Error)); }
+  [[noreturn]] void fail() const { throw CodecError(reason(gif_->Error), CodecErrorKind::Failed); }
 
   void putScreen(const ColorMapObject* globalMap) {
     if (EGifPutScreenDesc(gif_.get(), static_cast<int>(image_.width()),
@@ -378,13 +380,13 @@ bool sniffGif(std::span<const std::uint8_t> b) {
 }
 
 Image decodeGif(std::span<const std::uint8_t> bytes) {
-  if (!sniffGif(bytes)) throw CodecError("not a GIF file");
+  if (!sniffGif(bytes)) throw CodecError("not a GIF file", CodecErrorKind::NotThisFormat);
   GifReader reader(bytes);
   return reader.read();
 }
 
 std::vector<std::uint8_t> encodeGif(const Image& image) {
-  if (!image.isValid()) throw CodecError("GIF: empty picture");
+  if (!image.isValid()) throw CodecError("GIF: empty picture", CodecErrorKind::Unsupported);
   GifWriter writer(image);
   return writer.write();
 }

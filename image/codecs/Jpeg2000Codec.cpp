@@ -96,7 +96,7 @@ using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
 StreamPtr makeStream(MemoryStream& memory, bool input) {
   StreamPtr stream(opj_stream_create(64 * 1024, input ? OPJ_TRUE : OPJ_FALSE));
-  if (!stream) throw CodecError("out of memory");
+  if (!stream) throw CodecError("out of memory", CodecErrorKind::Failed);
   opj_stream_set_user_data(stream.get(), &memory, nullptr);
   if (input) {
     opj_stream_set_user_data_length(stream.get(), memory.input.size());
@@ -121,7 +121,8 @@ class ComponentReader {
   ComponentReader(const opj_image_t& image, const opj_image_comp_t& comp) : comp_(comp) {
     if (comp.dx == 0 || comp.dy == 0 || comp.w == 0 || comp.h == 0 || !comp.data)
       throw CodecError("empty JPEG 2000 component");
-    if (comp.prec < 1 || comp.prec > 31) throw CodecError("unsupported JPEG 2000 precision");
+    if (comp.prec < 1 || comp.prec > 31)
+      throw CodecError("unsupported JPEG 2000 precision", CodecErrorKind::Unsupported);
     max_ = (std::int64_t{1} << comp.prec) - 1;
     offset_ = comp.sgnd ? (std::int64_t{1} << (comp.prec - 1)) : 0;
     originX_ = image.x0;
@@ -150,7 +151,7 @@ Image toImage(const opj_image_t& j) {
   const std::uint32_t width = j.x1 - j.x0, height = j.y1 - j.y0;
   if (j.color_space == OPJ_CLRSPC_SYCC || j.color_space == OPJ_CLRSPC_EYCC ||
       j.color_space == OPJ_CLRSPC_CMYK)
-    throw CodecError("unsupported JPEG 2000 colour space");
+    throw CodecError("unsupported JPEG 2000 colour space", CodecErrorKind::Unsupported);
   std::vector<ComponentReader> colour;
   std::optional<ComponentReader> alphaReader;
   for (std::uint32_t i = 0; i < j.numcomps; ++i) {
@@ -158,7 +159,8 @@ Image toImage(const opj_image_t& j) {
     if (isAlpha && !alphaReader) alphaReader.emplace(j, j.comps[i]);
     else if (!isAlpha && colour.size() < 3) colour.emplace_back(j, j.comps[i]);
   }
-  if (colour.size() != 1 && colour.size() != 3) throw CodecError("unsupported JPEG 2000 components");
+  if (colour.size() != 1 && colour.size() != 3)
+    throw CodecError("unsupported JPEG 2000 components", CodecErrorKind::Unsupported);
   const bool grey = colour.size() == 1;
   Image image = grey ? Image::paletted(width, height, greyRamp(), 8) : Image::truecolour(width, height);
   std::vector<std::uint8_t> alpha(alphaReader ? std::size_t{width} * height : 0);
@@ -186,7 +188,7 @@ Image toImage(const opj_image_t& j) {
 void refuseIncomplete(opj_codec_t* codec, std::span<const std::uint8_t> bytes, std::uint32_t width,
                       std::uint32_t height) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-  if (!info) throw CodecError("out of memory");
+  if (!info) throw CodecError("out of memory", CodecErrorKind::Failed);
   const std::uint32_t tiles = info->tw * info->th;
   opj_destroy_cstr_info(&info);
   checkDataCanFill(width, height, leastJpeg2000FileBytes(bytes, tiles), bytes.size());
@@ -196,14 +198,16 @@ Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
   OPJ_CODEC_FORMAT format;
   if (startsWith(bytes, kJp2Signature)) format = OPJ_CODEC_JP2;
   else if (startsWith(bytes, kCodeStreamStart)) format = OPJ_CODEC_J2K;
-  else throw CodecError("not a JPEG 2000 file");
+  else
+    throw CodecError("not a JPEG 2000 file", CodecErrorKind::NotThisFormat);
 
   CodecPtr codec(opj_create_decompress(format));
-  if (!codec) throw CodecError("out of memory");
+  if (!codec) throw CodecError("out of memory", CodecErrorKind::Failed);
   silence(codec.get());
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
-  if (!opj_setup_decoder(codec.get(), &parameters)) throw CodecError("JPEG 2000 decoder set-up failed");
+  if (!opj_setup_decoder(codec.get(), &parameters))
+    throw CodecError("JPEG 2000 decoder set-up failed", CodecErrorKind::Failed);
   MemoryStream memory{bytes};
   StreamPtr stream = makeStream(memory, true);
   opj_image_t* raw = nullptr;
@@ -214,7 +218,8 @@ Image decodeJpeg2000(std::span<const std::uint8_t> bytes) {
   ImagePtr image(raw);
   if (image->x1 <= image->x0 || image->y1 <= image->y0) throw CodecError("picture has no pixels");
   checkDimensions(image->x1 - image->x0, image->y1 - image->y0);
-  if (image->numcomps == 0 || image->numcomps > 4) throw CodecError("unsupported JPEG 2000 components");
+  if (image->numcomps == 0 || image->numcomps > 4)
+    throw CodecError("unsupported JPEG 2000 components", CodecErrorKind::Unsupported);
   refuseIncomplete(codec.get(), bytes, image->x1 - image->x0, image->y1 - image->y0);
   if (!opj_decode(codec.get(), stream.get(), image.get()) ||
       !opj_end_decompress(codec.get(), stream.get()))
@@ -241,7 +246,7 @@ std::vector<std::uint8_t> encodeJpeg2000(const Image& source, OPJ_CODEC_FORMAT f
     p.sgnd = 0;
   }
   ImagePtr j(opj_image_create(components, parts.data(), grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
-  if (!j) throw CodecError("out of memory");
+  if (!j) throw CodecError("out of memory", CodecErrorKind::Failed);
   j->x0 = j->y0 = 0;
   j->x1 = width;
   j->y1 = height;
@@ -274,15 +279,16 @@ std::vector<std::uint8_t> encodeJpeg2000(const Image& source, OPJ_CODEC_FORMAT f
   parameters.numresolution = levels;
 
   CodecPtr codec(opj_create_compress(format));
-  if (!codec) throw CodecError("out of memory");
+  if (!codec) throw CodecError("out of memory", CodecErrorKind::Failed);
   silence(codec.get());
-  if (!opj_setup_encoder(codec.get(), &parameters, j.get())) throw CodecError("JPEG 2000 encoder set-up failed");
+  if (!opj_setup_encoder(codec.get(), &parameters, j.get()))
+    throw CodecError("JPEG 2000 encoder set-up failed", CodecErrorKind::Failed);
   std::vector<std::uint8_t> out;
   MemoryStream memory{{}, &out};
   StreamPtr stream = makeStream(memory, false);
   if (!opj_start_compress(codec.get(), j.get(), stream.get()) ||
       !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
-    throw CodecError("JPEG 2000 encoding failed");
+    throw CodecError("JPEG 2000 encoding failed", CodecErrorKind::Failed);
   stream.reset();
   return out;
 }

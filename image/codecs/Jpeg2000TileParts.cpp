@@ -24,7 +24,7 @@ std::size_t codeStreamStart(std::span<const std::uint8_t> file) {
     if (length == 1) length = std::uint64_t{reader.u32be()} << 32 | reader.u32be();
     if (type == kCodeStreamBox) return reader.position();
     if (length < reader.position() - start) break;  // 0: the last box; less: no box at all
-    if (length > file.size() - start) throw CodecError("truncated file");
+    if (length > file.size() - start) throw CodecError("truncated file", CodecErrorKind::Truncated);
     reader.seek(start + length);
   }
   throw CodecError("no JPEG 2000 code stream");

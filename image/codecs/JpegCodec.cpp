@@ -187,13 +187,14 @@ bool sniffJpeg(std::span<const std::uint8_t> b) {
 }
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes) {
-  if (!sniffJpeg(bytes)) throw CodecError("not a JPEG file");
+  if (!sniffJpeg(bytes)) throw CodecError("not a JPEG file", CodecErrorKind::NotThisFormat);
   JpegReader reader;
   return reader.read(bytes);
 }
 
 std::vector<std::uint8_t> refuseJpeg(const Image&) {
-  throw CodecError("JPEG is not written: it would lose the hidden bits");
+  throw CodecError("JPEG is not written: it would lose the hidden bits",
+                   CodecErrorKind::Unsupported);
 }
 
 constexpr std::string_view kExtensions[] = {"jpg", "jpeg"};

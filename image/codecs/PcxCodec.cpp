@@ -25,7 +25,7 @@ struct Header {
 
 Header readHeader(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
-  if (in.u8() != 0x0A) throw CodecError("not a PCX file");
+  if (in.u8() != 0x0A) throw CodecError("not a PCX file", CodecErrorKind::NotThisFormat);
   Header h{};
   h.version = in.u8();
   h.encoding = in.u8();
@@ -43,12 +43,13 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
   h.width = std::uint32_t{xMax} - xMin + 1;
   h.height = std::uint32_t{yMax} - yMin + 1;
   checkDimensions(h.width, h.height);
-  if (h.encoding > 1) throw CodecError("unsupported PCX encoding");
+  if (h.encoding > 1) throw CodecError("unsupported PCX encoding", CodecErrorKind::Unsupported);
   const int bits = h.bitsPerPixel, planes = h.planes;
   const bool indexed = (planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8)) ||
                        (bits == 1 && planes >= 2 && planes <= 4);
   const bool rgb = bits == 8 && (planes == 3 || planes == 4);
-  if (!indexed && !rgb) throw CodecError("unsupported PCX pixel layout");
+  if (!indexed && !rgb)
+    throw CodecError("unsupported PCX pixel layout", CodecErrorKind::Unsupported);
   if (std::uint64_t{h.bytesPerLine} * 8 < std::uint64_t{h.width} * bits)
     throw CodecError("PCX scanline too short");
   return h;
@@ -58,11 +59,11 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> readScanlines(std::span<const std::uint8_t> data, const Header& h) {
   const std::size_t total = std::size_t{h.bytesPerLine} * h.planes * h.height;
   if (h.encoding == 0) {
-    if (data.size() < total) throw CodecError("truncated file");
+    if (data.size() < total) throw CodecError("truncated file", CodecErrorKind::Truncated);
     return {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(total)};
   }
   // A run yields at most 63 bytes from two; a stream too short even for that is corrupt.
-  if (total / 32 > data.size()) throw CodecError("truncated file");
+  if (total / 32 > data.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   std::vector<std::uint8_t> out;
   out.reserve(total);
   std::size_t at = 0;
@@ -100,7 +101,7 @@ std::vector<Colour> paletteFor(std::span<const std::uint8_t> bytes, const Header
 
 Image decodePcx(std::span<const std::uint8_t> bytes) {
   const Header h = readHeader(bytes);
-  if (bytes.size() < kHeaderSize) throw CodecError("truncated file");
+  if (bytes.size() < kHeaderSize) throw CodecError("truncated file", CodecErrorKind::Truncated);
   const auto lines = readScanlines(bytes.subspan(kHeaderSize), h);
   const std::size_t lineBytes = std::size_t{h.bytesPerLine} * h.planes;
   const std::uint32_t width = h.width, height = h.height;
@@ -114,7 +115,8 @@ Image decodePcx(std::span<const std::uint8_t> bytes) {
       const std::uint32_t y = height - 1 - r;
       auto row = image.row(y);
       for (std::uint32_t x = 0; x < width; ++x) {
-        for (std::size_t c = 0; c < 3; ++c) row[std::size_t{x} * 3 + c] = line[c * h.bytesPerLine + x];
+        for (std::size_t c = 0; c < 3; ++c)
+          row[std::size_t{x} * 3 + c] = line[c * h.bytesPerLine + x];
         if (hasAlpha) alpha[std::size_t{y} * width + x] = line[3 * std::size_t{h.bytesPerLine} + x];
       }
     }
@@ -124,7 +126,10 @@ Image decodePcx(std::span<const std::uint8_t> bytes) {
 
   const int bits = h.bitsPerPixel;
   const int depth = bits * h.planes;
-  Image image = Image::paletted(width, height, paletteFor(bytes, h), depth == 8 ? 8 : depth <= 1 ? 1 : 4);
+  Image image = Image::paletted(width, height, paletteFor(bytes, h),
+                                depth == 8   ? 8
+                                : depth <= 1 ? 1
+                                             : 4);
   const auto mask = static_cast<std::uint8_t>((1u << bits) - 1);
   const int perByte = 8 / bits;
   for (std::uint32_t r = 0; r < height; ++r) {
@@ -159,7 +164,8 @@ void packLine(std::vector<std::uint8_t>& out, const std::uint8_t* line, std::siz
 // 24-bit in three planes.
 std::vector<std::uint8_t> encodePcx(const Image& image) {
   const std::uint32_t width = image.width(), height = image.height();
-  if (width > 0xFFFF || height > 0xFFFF) throw CodecError("picture too large for PCX");
+  if (width > 0xFFFF || height > 0xFFFF)
+    throw CodecError("picture too large for PCX", CodecErrorKind::TooLarge);
   const bool paletted = image.hasPalette();
   const std::uint8_t planes = paletted ? 1 : 3;
   const std::uint32_t bytesPerLine = (width + 1) & ~1u;  // even, as the format asks

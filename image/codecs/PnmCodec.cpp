@@ -43,7 +43,7 @@ class TextReader {
 
   std::uint32_t number() {
     skipSpaceAndComments();
-    if (pos_ >= bytes_.size()) throw CodecError("truncated file");
+    if (pos_ >= bytes_.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     if (bytes_[pos_] < '0' || bytes_[pos_] > '9') throw CodecError("bad number in PNM file");
     std::uint64_t v = 0;
     while (pos_ < bytes_.size() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') {
@@ -56,7 +56,7 @@ class TextReader {
   // One plain-bitmap digit: P1 allows the digits to touch.
   std::uint8_t bit() {
     skipSpaceAndComments();
-    if (pos_ >= bytes_.size()) throw CodecError("truncated file");
+    if (pos_ >= bytes_.size()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     const std::uint8_t c = bytes_[pos_++];
     if (c != '0' && c != '1') throw CodecError("bad digit in PBM file");
     return static_cast<std::uint8_t>(c - '0');
@@ -99,7 +99,7 @@ Layout readPamHeader(TextReader& text) {
   bool haveW = false, haveH = false, haveD = false, haveM = false;
   text.line();  // rest of the "P7" line
   for (;;) {
-    if (text.atEnd()) throw CodecError("truncated file");
+    if (text.atEnd()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     std::string line = text.line();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
@@ -130,7 +130,8 @@ Layout readPamHeader(TextReader& text) {
       throw CodecError("bad PAM header");
   }
   if (!haveW || !haveH || !haveD || !haveM) throw CodecError("incomplete PAM header");
-  if (l.depth < 1 || l.depth > 4) throw CodecError("unsupported PAM depth");
+  if (l.depth < 1 || l.depth > 4)
+    throw CodecError("unsupported PAM depth", CodecErrorKind::Unsupported);
   l.bitmap = tupleType.rfind("BLACKANDWHITE", 0) == 0;
   l.dataStart = text.position();
   return l;
@@ -138,7 +139,7 @@ Layout readPamHeader(TextReader& text) {
 
 Layout readHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '7')
-    throw CodecError("not a PNM file");
+    throw CodecError("not a PNM file", CodecErrorKind::NotThisFormat);
   const char kind = static_cast<char>(bytes[1]);
   TextReader text(bytes, 2);
   Layout l;
@@ -204,7 +205,7 @@ Image decodePnm(std::span<const std::uint8_t> bytes) {
   TextReader text(bytes, l.dataStart);
   ByteReader in(bytes, l.dataStart);
   if (!l.plain && std::uint64_t{width} * height * l.depth * sampleBytes > in.remaining())
-    throw CodecError("truncated file");
+    throw CodecError("truncated file", CodecErrorKind::Truncated);
   auto raw = [&]() -> std::uint32_t {
     if (l.plain) return text.number();
     return sampleBytes == 2 ? in.u16be() : in.u8();

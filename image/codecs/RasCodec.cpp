@@ -47,14 +47,16 @@ std::vector<std::uint8_t> expandRle(ByteReader& in, std::size_t wanted) {
 
 Image decodeRas(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
-  if (in.u32be() != kMagic) throw CodecError("not a Sun Raster file");
+  if (in.u32be() != kMagic)
+    throw CodecError("not a Sun Raster file", CodecErrorKind::NotThisFormat);
   Header h{in.u32be(), in.u32be(), in.u32be(), in.u32be(), in.u32be(), in.u32be(), in.u32be()};
   checkDimensions(h.width, h.height);
   if (h.depth != 1 && h.depth != 8 && h.depth != 24 && h.depth != 32)
-    throw CodecError("unsupported Sun Raster depth");
+    throw CodecError("unsupported Sun Raster depth", CodecErrorKind::Unsupported);
   if (h.type != kOld && h.type != kStandard && h.type != kByteEncoded && h.type != kRgbFormat)
-    throw CodecError("unsupported Sun Raster type");
-  if (h.mapType != kNoMap && h.mapType != kRgbMap) throw CodecError("unsupported Sun Raster colour map");
+    throw CodecError("unsupported Sun Raster type", CodecErrorKind::Unsupported);
+  if (h.mapType != kNoMap && h.mapType != kRgbMap)
+    throw CodecError("unsupported Sun Raster colour map", CodecErrorKind::Unsupported);
 
   std::vector<Colour> palette;
   const auto map = in.bytes(h.mapType == kNoMap ? 0 : h.mapLength);
@@ -71,7 +73,7 @@ Image decodeRas(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> data;
   if (h.type == kByteEncoded) {
     // RLE compresses at best about 85:1; a stream too short even for that is corrupt.
-    if (size / 86 > in.remaining()) throw CodecError("truncated file");
+    if (size / 86 > in.remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
     expanded = expandRle(in, static_cast<std::size_t>(size));
     data = expanded;
   } else {
@@ -79,8 +81,9 @@ Image decodeRas(std::span<const std::uint8_t> bytes) {
   }
 
   if (h.depth == 1) {
-    Image image = palette.size() >= 2 ? Image::paletted(h.width, h.height, {palette[0], palette[1]}, 1)
-                                      : Image::paletted(h.width, h.height, {{0, 0, 0}, {255, 255, 255}}, 1);
+    Image image = palette.size() >= 2
+                      ? Image::paletted(h.width, h.height, {palette[0], palette[1]}, 1)
+                      : Image::paletted(h.width, h.height, {{0, 0, 0}, {255, 255, 255}}, 1);
     const bool invert = palette.size() < 2;
     for (std::uint32_t r = 0; r < h.height; ++r) {
       const std::uint8_t* src = data.data() + stride * r;
@@ -124,7 +127,8 @@ std::vector<std::uint8_t> encodeRas(const Image& image) {
   const std::uint32_t width = image.width(), height = image.height();
   const std::uint32_t depth = paletted ? 8 : 24;
   const std::uint64_t stride = (std::uint64_t{width} * depth + 15) / 16 * 2;
-  if (stride * height > 0xFFFFFFFFu) throw CodecError("picture too large for Sun Raster");
+  if (stride * height > 0xFFFFFFFFu)
+    throw CodecError("picture too large for Sun Raster", CodecErrorKind::TooLarge);
   ByteWriter out;
   out.u32be(kMagic);
   out.u32be(width);

@@ -45,12 +45,16 @@ bool plausible(const Header& h) {
   const std::uint8_t base = h.imageType & 7;
   if (h.mapType > 1 || (h.imageType & ~kRle) > kGrey || base == 0) return false;
   if (h.width == 0 || h.height == 0) return false;
-  if (h.mapType == 1 && h.mapDepth != 15 && h.mapDepth != 16 && h.mapDepth != 24 && h.mapDepth != 32)
+  if (h.mapType == 1 && h.mapDepth != 15 && h.mapDepth != 16 && h.mapDepth != 24 &&
+      h.mapDepth != 32)
     return false;
   switch (base) {
-    case kMapped: return h.mapType == 1 && h.depth == 8;
-    case kTrue: return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
-    default: return h.depth == 8 || h.depth == 16;
+    case kMapped:
+      return h.mapType == 1 && h.depth == 8;
+    case kTrue:
+      return h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32;
+    default:
+      return h.depth == 8 || h.depth == 16;
   }
 }
 
@@ -73,7 +77,7 @@ std::vector<std::uint8_t> readPixels(ByteReader& in, const Header& h, std::size_
     return {raw.begin(), raw.end()};
   }
   // A packet yields at most 128 pixels; a stream too short even for that is corrupt.
-  if (count / 128 > in.remaining()) throw CodecError("truncated file");
+  if (count / 128 > in.remaining()) throw CodecError("truncated file", CodecErrorKind::Truncated);
   std::vector<std::uint8_t> out;
   out.reserve(count * pixelBytes);
   const std::size_t total = count * pixelBytes;
@@ -100,7 +104,7 @@ std::vector<std::uint8_t> readPixels(ByteReader& in, const Header& h, std::size_
 Image decodeTga(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
   const Header h = readHeader(in);
-  if (!plausible(h)) throw CodecError("not a supported Targa file");
+  if (!plausible(h)) throw CodecError("not a supported Targa file", CodecErrorKind::NotThisFormat);
   checkDimensions(h.width, h.height);
   in.skip(h.idLength);
 
@@ -111,7 +115,8 @@ Image decodeTga(std::span<const std::uint8_t> bytes) {
     if ((h.imageType & 7) == kMapped) {
       palette.assign(256, Colour{});
       for (std::size_t i = 0; i < h.mapLength; ++i)
-        if (h.mapFirst + i < 256) palette[h.mapFirst + i] = colourOf(&map[i * entryBytes], h.mapDepth);
+        if (h.mapFirst + i < 256)
+          palette[h.mapFirst + i] = colourOf(&map[i * entryBytes], h.mapDepth);
     }
   }
 
@@ -182,7 +187,8 @@ std::vector<std::uint8_t> encodeTga(const Image& source) {
   const bool mapped = image->hasPalette();
   const bool withAlpha = !image->alpha().empty();
   const std::uint32_t width = image->width(), height = image->height();
-  if (width > 0xFFFF || height > 0xFFFF) throw CodecError("picture too large for Targa");
+  if (width > 0xFFFF || height > 0xFFFF)
+    throw CodecError("picture too large for Targa", CodecErrorKind::TooLarge);
   const std::size_t pixelBytes = mapped ? 1 : withAlpha ? 4 : 3;
   const auto& palette = image->palette();
 

@@ -92,7 +92,7 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffHandle open(MemoryFile& file, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) throw CodecError("TIFF: out of memory");
+  if (!options) throw CodecError("TIFF: out of memory", CodecErrorKind::Failed);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibtiffAllocation);
   TIFFOpenOptionsSetErrorHandlerExtR(options, onError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, &file);
@@ -140,7 +140,8 @@ class TiffReader {
     // would ask for gigabytes however small the file. Allow what an RGBA picture of the
     // largest size needs.
     if (std::uint64_t{h_.width} * h_.height * h_.samplesPerPixel > kMaxPixels * 4)
-      throw CodecError("TIFF: too many samples per pixel for the picture size");
+      throw CodecError("TIFF: too many samples per pixel for the picture size",
+                       CodecErrorKind::TooLarge);
     refuseUnfillable();
     if (!unpackable()) return readThroughRgba();
     unpackSamples();
@@ -380,7 +381,8 @@ class TiffReader {
 
   Image readThroughRgba() {
     char reason[1024] = {};
-    if (!TIFFRGBAImageOK(tif_.get(), reason)) throw CodecError(std::string("TIFF: ") + reason);
+    if (!TIFFRGBAImageOK(tif_.get(), reason))
+      throw CodecError(std::string("TIFF: ") + reason, CodecErrorKind::Unsupported);
     std::vector<std::uint32_t> raster(std::size_t{h_.width} * h_.height);
     // Bottom-left origin: raster row 0 is our row 0.
     if (!TIFFReadRGBAImageOriented(tif_.get(), h_.width, h_.height, raster.data(),
@@ -407,7 +409,7 @@ class TiffReader {
 };
 
 std::vector<std::uint8_t> writeTiff(const Image& image) {
-  if (!image.isValid()) throw CodecError("TIFF: empty picture");
+  if (!image.isValid()) throw CodecError("TIFF: empty picture", CodecErrorKind::Unsupported);
   std::vector<std::uint8_t> out;
   MemoryFile file;
   file.output = &out;
@@ -443,9 +445,11 @@ std::vector<std::uint8_t> writeTiff(const Image& image) {
       if (withAlpha) p[3] = image.alpha()[std::size_t{y} * image.width() + x];
     }
     if (TIFFWriteScanline(t, row.data(), top, 0) < 0)
-      throw CodecError("TIFF: " + (file.error.empty() ? std::string("cannot write") : file.error));
+      throw CodecError("TIFF: " + (file.error.empty() ? std::string("cannot write") : file.error),
+                       CodecErrorKind::Failed);
   }
-  if (!TIFFWriteDirectory(t)) throw CodecError("TIFF: cannot write the directory");
+  if (!TIFFWriteDirectory(t))
+    throw CodecError("TIFF: cannot write the directory", CodecErrorKind::Failed);
   tif.reset();
   out.resize(file.size);
   return out;
@@ -458,7 +462,7 @@ bool sniffTiff(std::span<const std::uint8_t> b) {
 }
 
 Image decodeTiff(std::span<const std::uint8_t> bytes) {
-  if (!sniffTiff(bytes)) throw CodecError("not a TIFF file");
+  if (!sniffTiff(bytes)) throw CodecError("not a TIFF file", CodecErrorKind::NotThisFormat);
   TiffReader reader(bytes);
   return reader.read();
 }

@@ -255,6 +255,53 @@ TEST(LargeFiles, ThatAreNoPictureAreRefusedFromTheirFirstBytes) {
   std::filesystem::remove_all(folder);
 }
 
+// Every format asked for by name refuses a huge file that is none of its kind from its first
+// bytes, as it refuses those bytes alone: the kind of the refusal decides, whatever its words. The
+// file is a byte over the largest read whole, so reading it whole would end in another reason.
+class LargeFileOfAnotherKind : public ::testing::TestWithParam<const Codec*> {};
+
+TEST_P(LargeFileOfAnotherKind, IsRefusedFromItsFirstBytes) {
+  const Codec& codec = *GetParam();
+  const std::string text = "just text";
+  Bytes head(4096, 0);
+  std::copy(text.begin(), text.end(), head.begin());
+  try {
+    codec.decode(head);
+    ADD_FAILURE() << "decoded";
+  } catch (const CodecError& e) {
+    EXPECT_EQ(e.kind(), CodecErrorKind::NotThisFormat) << e.what();
+  }
+  char folder[] = "/tmp/velmoor-huge-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder));
+  const std::filesystem::path huge = std::filesystem::path(folder) / "huge";
+  { std::ofstream(huge) << text; }
+  std::filesystem::resize_file(huge, (std::uint64_t{2} << 30) + 1);
+  EXPECT_EQ(loadImage(huge, codec.code).error, decodeImage(head, codec.code).error);
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LargeFileOfAnotherKind, ::testing::ValuesIn(registeredCodecs()),
+                         [](const auto& p) { return std::string(p.param->id); });
+
+// The other kinds, each where a refusal says it plainly.
+TEST(CodecErrorKinds, NameWhatWentWrong) {
+  const auto kindOf = [](const std::function<void()>& attempt) -> std::optional<CodecErrorKind> {
+    try {
+      attempt();
+    } catch (const CodecError& e) {
+      return e.kind();
+    }
+    return std::nullopt;
+  };
+  Bytes cut = smallFile(FormatCode::Bmp);
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(kindOf([&] { findCodec(FormatCode::Bmp)->decode(cut); }), CodecErrorKind::Truncated);
+  EXPECT_EQ(kindOf([] { checkDimensions(100000, 100000); }), CodecErrorKind::TooLarge);
+  EXPECT_EQ(kindOf([] { checkDimensions(0, 5); }), CodecErrorKind::Corrupt);
+  EXPECT_EQ(kindOf([] { findCodec(FormatCode::Jpeg)->encode(testing::randomPicture(2, 2, 1)); }),
+            CodecErrorKind::Unsupported);
+}
+
 // Sets tags of a TIFF's first directory that hold one SHORT or LONG value.
 Bytes tiffWithTags(Bytes b, std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> tags) {
   const bool little = b.at(0) == 'I';

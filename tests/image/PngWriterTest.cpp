@@ -1,6 +1,7 @@
 // PNG writing: every file we save decodes to the same pixels in our reader (libpng), in
 // ImageMagick and in Pillow, keeps palettes and alpha, and is well-formed chunk by chunk, for odd
-// sizes, long rows, and pictures large enough to be written in two halves by both compressors.
+// sizes, long rows, and pictures large enough to be written in two halves, with either
+// compressor. The runs coder stays within 1 % of zlib's run-length strategy on photographs.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -12,13 +13,15 @@
 #include <thread>
 
 #include "CodecTestSupport.h"
+#include "image/ImageFile.h"
 #include "image/codecs/Codecs.h"
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using codecs::PngCompressor;
 
 // A smooth gradient with a little noise: filtered rows as a photograph gives them.
 Image photograph(std::uint32_t width, std::uint32_t height) {
@@ -278,16 +281,83 @@ TEST(PngWriter, TheTablePicturesUseEveryFilterType) {
   EXPECT_EQ(filterTypes, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
-// The zlib header's level flag tells the two compressors apart: 0 for zlib's runs, 2 for
-// libdeflate at level 6. Photographs get the runs, drawings libdeflate.
+// Each compressor on its own, also where the choice would not take it: small, palette, alpha and
+// split pictures alike come back whole.
+TEST(PngWriter, EitherCompressorWritesEveryTablePicture) {
+  std::set<int> filterTypes;
+  for (const Case& test : cases())
+    for (const PngCompressor compressor : {PngCompressor::Runs, PngCompressor::Libdeflate}) {
+      SCOPED_TRACE(test.name + (compressor == PngCompressor::Runs ? ", runs" : ", libdeflate"));
+      const Bytes file = codecs::writePng(test.picture, compressor);
+      expectWellFormed(test.picture, file, filterTypes);
+      EXPECT_EQ(testing::compareColours(codecs::kPng.decode(file), test.picture), "");
+    }
+}
+
+// The zlib header's level flag tells the two compressors apart: 0 for our runs (written as
+// zlib's "fastest"), 2 for libdeflate at level 6. Photographs get the runs, drawings libdeflate,
+// byte for byte as when the compressor is named.
 TEST(PngWriter, PhotographsAndDrawingsTakeTheirCompressor) {
   const auto levelFlag = [](const Image& picture) {
     std::vector<Chunk> chunks;
     walkChunks(codecs::kPng.encode(picture), chunks);
     return chunks.at(1).data.at(1) >> 6;
   };
-  EXPECT_EQ(levelFlag(photograph(1100, 700)), 0);
-  EXPECT_EQ(levelFlag(drawing(1100, 700)), 2);
+  const Image photo = photograph(1100, 700), draw = drawing(1100, 700);
+  EXPECT_EQ(levelFlag(photo), 0);
+  EXPECT_EQ(levelFlag(draw), 2);
+  EXPECT_EQ(codecs::writePng(photo), codecs::writePng(photo, PngCompressor::Runs));
+  EXPECT_EQ(codecs::writePng(draw), codecs::writePng(draw, PngCompressor::Libdeflate));
+}
+
+// The IDAT chunks' data joined: the zlib stream of the filtered rows.
+Bytes zlibStreamOf(const Bytes& file) {
+  std::vector<Chunk> chunks;
+  walkChunks(file, chunks);
+  Bytes stream;
+  for (const Chunk& chunk : chunks)
+    if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+  return stream;
+}
+
+// What zlib's run-length strategy makes of the same bytes, at level 9 and its default memory level.
+std::size_t zlibRunLengthBytes(const Bytes& input) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return 0;
+  Bytes out(deflateBound(&stream, input.size()));
+  stream.next_in = const_cast<std::uint8_t*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  const std::size_t size = stream.total_out;
+  deflateEnd(&stream);
+  return done ? size : 0;
+}
+
+// Why the runs coder is ours and not zlib's: on the filtered rows of photographs it is about as
+// small as zlib's run-length strategy (on these crops from 0.5 % smaller to 0.6 % larger; smaller
+// on the 4000x3000 photograph of docs/PERFORMANCE.md) and much faster (bench/). A change that
+// makes it lose more than 1 % on the very rows it was given takes that reason away.
+TEST(PngWriter, RunsStayWithinOnePercentOfZlibsRunLengthStrategyOnPhotographs) {
+  std::size_t photographs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(VELMOOR_FIXTURES) / "photos")) {
+    if (entry.path().extension() != ".png") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++photographs;
+    const LoadResult loaded = loadImage(entry.path(), FormatCode::Png);
+    ASSERT_TRUE(loaded.image) << loaded.error;
+    const Bytes ours = zlibStreamOf(codecs::writePng(*loaded.image, PngCompressor::Runs));
+    Bytes rows((1 + std::size_t{loaded.image->width()} * 3) * loaded.image->height());
+    uLongf size = rows.size();
+    ASSERT_EQ(::uncompress(rows.data(), &size, ours.data(), ours.size()), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    const std::size_t zlib = zlibRunLengthBytes(rows);
+    ASSERT_GT(zlib, 0u);
+    EXPECT_LE(ours.size() * 100, zlib * 101) << ours.size() << " bytes against zlib's " << zlib;
+  }
+  EXPECT_GT(photographs, 0u) << "no photographs to measure";
 }
 
 TEST(PngWriter, ReportsRowsDoneOnTheCallingThreadUpToAll) {
@@ -295,7 +365,7 @@ TEST(PngWriter, ReportsRowsDoneOnTheCallingThreadUpToAll) {
     std::vector<std::uint32_t> done;
     bool elsewhere = false;
     const auto caller = std::this_thread::get_id();
-    codecs::writePng(picture, [&](std::uint32_t rows, std::uint32_t total) {
+    codecs::writePng(picture, PngCompressor::Auto, [&](std::uint32_t rows, std::uint32_t total) {
       done.push_back(rows);
       elsewhere |= std::this_thread::get_id() != caller || total != picture.height();
     });

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 
 // Lengths (0 for symbols of frequency 0) of a complete prefix code no longer than `maxLength`
 // bits, near the optimum for `frequencies`. At least two symbols always get a code, so that
@@ -17,4 +17,4 @@ std::vector<std::uint8_t> huffmanLengths(std::span<const std::uint32_t> frequenc
 // The canonical codes of `lengths`, bit-reversed for writing the least significant bit first.
 std::vector<std::uint16_t> canonicalCodes(std::span<const std::uint8_t> lengths);
 
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate

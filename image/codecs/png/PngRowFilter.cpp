@@ -1,7 +1,7 @@
 // Row filters written as plain loops over bytes, without branches, so that the compiler turns
 // each into vector code (image/CMakeLists.txt asks GCC to do so at -O2 as well). For a pixel at
 // byte i: a is the byte one pixel to the left, b the byte above, c the byte above and left.
-#include "image/codecs/PngRowFilter.h"
+#include "image/codecs/png/PngRowFilter.h"
 
 #include <algorithm>
 #include <array>

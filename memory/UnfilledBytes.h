@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-namespace velmoor::files {
+namespace velmoor::memory {
 
 // Memory for a large buffer, in huge pages where the system allows; throws std::bad_alloc.
 void* allocateLargeBlock(std::size_t bytes);
@@ -56,4 +56,4 @@ struct UnfilledAllocator {
 // Whoever sizes one of these writes every byte before reading it.
 using UnfilledBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
-}  // namespace velmoor::files
+}  // namespace velmoor::memory

@@ -1,4 +1,4 @@
-#include "image/codecs/PngChunks.h"
+#include "image/codecs/png/PngChunks.h"
 
 #include <libdeflate.h>
 

@@ -2,9 +2,9 @@
 // shrinking, copying and moving, on both sides of the size where the mappings begin.
 #include <gtest/gtest.h>
 
-#include "files/UnfilledBytes.h"
+#include "memory/UnfilledBytes.h"
 
-namespace velmoor::files {
+namespace velmoor::memory {
 namespace {
 
 void fillCounting(UnfilledBytes& bytes) {
@@ -34,4 +34,4 @@ TEST(UnfilledBytes, KeepWhatIsWrittenAcrossEveryChangeOfSize) {
 }
 
 }  // namespace
-}  // namespace velmoor::files
+}  // namespace velmoor::memory

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 
 // Deflated bytes in a buffer sized for the worst case; pages never written take no memory.
 struct Deflated {
@@ -43,4 +43,4 @@ class RunDeflater {
   int previous_ = -1;  // the last byte given, -1 before the first
 };
 
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate

@@ -1,20 +1,21 @@
 // Deflate with two kinds of symbols only: literal bytes, and runs of the byte before (matches at
 // distance 1, as zlib's run-length strategy makes them), each block with Huffman codes of its
 // own, or stored when that is smaller. Written here rather than taken from a library because on
-// the filtered rows of photographs, which are noise with few repeats, the libraries lose to it
-// (bench/PngEncoderBenchmark.cpp): libdeflate's matchfinder spends bits on short matches that
-// literals code better (0.7 to 5 % larger), and zlib's run-length strategy ends a block every
-// 32 Ki symbols, so that its Huffman tables cost about 0.5 % of the file, at a third of the speed.
-#include "image/codecs/RunDeflater.h"
+// the filtered rows of photographs, which are noise with few repeats, the libraries are larger or
+// slower (bench/PngEncoderBenchmark.cpp): libdeflate's matchfinder spends bits on short matches
+// that literals code better (0.7 to 5 % larger), and zlib's run-length strategy, the same coding,
+// comes within a percent of our size either way but takes twice our time or more (measured: 1.8
+// to 2.6 times the CPU time on photographs, noisy gradients and a drawing).
+#include "image/deflate/RunDeflater.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "image/codecs/HuffmanLengths.h"
+#include "image/deflate/HuffmanLengths.h"
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 namespace {
 
 constexpr unsigned kEndOfBlock = 256;
@@ -271,4 +272,4 @@ Deflated RunDeflater::finish(bool final) {
   return std::move(out_);
 }
 
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate

@@ -1,10 +1,10 @@
-#include "files/UnfilledBytes.h"
+#include "memory/UnfilledBytes.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace velmoor::files {
+namespace velmoor::memory {
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer the ordinary heap is kept, so that overruns of these buffers are caught.
@@ -43,4 +43,4 @@ void* allocateLargeBlock(std::size_t bytes) {
 void releaseLargeBlock(void* block, std::size_t bytes) { ::munmap(block, wholeHugePages(bytes)); }
 #endif
 
-}  // namespace velmoor::files
+}  // namespace velmoor::memory

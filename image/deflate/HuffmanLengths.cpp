@@ -1,12 +1,12 @@
 // Huffman trees built with the two-queue method on symbols sorted by frequency. A tree deeper
 // than allowed is rebuilt from halved frequencies until it fits: every tree built is a true
 // Huffman tree and therefore a complete code, which decoders such as zlib insist on.
-#include "image/codecs/HuffmanLengths.h"
+#include "image/deflate/HuffmanLengths.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 namespace {
 
 // Depth of every leaf of the Huffman tree of `weights` (all non-zero, at least two).
@@ -86,4 +86,4 @@ std::vector<std::uint16_t> canonicalCodes(std::span<const std::uint8_t> lengths)
   return codes;
 }
 
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate

@@ -5,17 +5,19 @@
 //   (the least entropy per row was tried too: no smaller). Palette pictures stay unfiltered, as
 //   libpng leaves them, except grey ones, whose indices are levels: 15 to 40 % smaller filtered.
 // - Photographs: their filtered rows are noise with few repeats worth a back-reference. Literals
-//   and runs (RunDeflater) are then both the smallest and the fastest coding we tried; libdeflate
-//   at its fast levels is 0.7 to 5 % larger, zlib's run-length strategy larger and slower.
+//   and runs (RunDeflater) are then the fastest coding we tried and among the smallest;
+//   libdeflate at its fast levels is 0.7 to 5 % larger, zlib's run-length strategy within 1 % of
+//   the size either way and half as fast or slower.
 // - Drawings, text and smooth gradients: libdeflate at level 6 is far smaller than runs.
-// - A sample of rows, compressed both ways, decides which of the two the picture gets; the runs,
-//   being faster, keep it unless libdeflate saves more than 1 %.
+// - A sample of rows, compressed both ways, decides which of the two the picture gets
+//   (PngCompressor::Auto; a caller may name one instead); the runs, being faster, keep it unless
+//   libdeflate saves more than 1 %.
 // - The second core: with runs, the picture is split in two halves, each filtered and deflated on
 //   its own thread; the first half ends on an empty stored block (byte-aligned, not final), so
 //   the halves join into one zlib stream, and their Adler-32 checksums are combined. libdeflate
 //   compresses a whole buffer in one call, which cannot be split like that: there only the
 //   filtering is shared.
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -30,13 +32,15 @@
 #include <thread>
 
 #include "image/Codec.h"
-#include "image/codecs/PngChunks.h"
-#include "image/codecs/PngRowFilter.h"
-#include "image/codecs/RunDeflater.h"
+#include "image/codecs/png/PngChunks.h"
+#include "image/codecs/png/PngRowFilter.h"
+#include "image/deflate/RunDeflater.h"
 
 namespace velmoor::image::codecs {
 namespace {
 
+using deflate::Deflated;
+using deflate::RunDeflater;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kRgb = 2, kPalette = 3, kRgba = 6;
@@ -263,7 +267,7 @@ Deflated libdeflateZlib(std::span<const std::uint8_t> bytes) {
   deflated.bytes.reset(new std::uint8_t[bound]);
   deflated.size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(),
                                            deflated.bytes.get(), bound);
-  if (deflated.size == 0) throw CodecError("PNG: the compressor failed");
+  if (deflated.size == 0) throw CodecError("PNG: the compressor failed", CodecErrorKind::Failed);
   return deflated;
 }
 
@@ -320,13 +324,16 @@ bool runsSuit(const Image& image, const PngLayout& layout) {
 
 }  // namespace
 
-std::vector<std::uint8_t> writePng(const Image& image, const PngRowsDone& rowsDone) {
-  if (!image.isValid()) throw CodecError("PNG: empty picture");
+std::vector<std::uint8_t> writePng(const Image& image, PngCompressor compressor,
+                                   const PngRowsDone& rowsDone) {
+  if (!image.isValid()) throw CodecError("PNG: empty picture", CodecErrorKind::Unsupported);
   const PngLayout layout = layoutOf(image);
   const PngHeader header{layout.width, layout.height, layout.colourType};
   Progress progress(rowsDone, layout.height);
   Bytes file;
-  if (runsSuit(image, layout)) {
+  const bool runs = compressor == PngCompressor::Runs ||
+                    (compressor == PngCompressor::Auto && runsSuit(image, layout));
+  if (runs) {
     const ZlibPieces pieces = deflateRuns(image, layout, progress);
     std::vector<std::span<const std::uint8_t>> stream = {pieces.header};
     for (const Part& part : pieces.parts) stream.push_back(part.deflated.view());

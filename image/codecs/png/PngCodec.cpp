@@ -13,7 +13,7 @@
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
 #include "image/codecs/ExpansionBounds.h"
-#include "image/codecs/PngWriter.h"
+#include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image::codecs {
 namespace {
@@ -127,7 +127,7 @@ class PngReader {
     if (io_.png) io_.info = png_create_info_struct(io_.png);
     if (!io_.png || !io_.info) {
       png_destroy_read_struct(&io_.png, &io_.info, nullptr);
-      throw CodecError("cannot start the PNG decoder");
+      throw CodecError("cannot start the PNG decoder", CodecErrorKind::Failed);
     }
   }
   ~PngReader() { png_destroy_read_struct(&io_.png, &io_.info, nullptr); }
@@ -295,7 +295,7 @@ bool sniffPng(std::span<const std::uint8_t> bytes) {
 
 Image decodePngReportingRows(std::span<const std::uint8_t> bytes,
                              const ProgressCallback& progress) {
-  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file", CodecErrorKind::NotThisFormat);
   // IHDR always comes first; refuse absurd sizes before libpng reads any further.
   if (bytes.size() >= 24) {
     const std::uint64_t width = bigEndian32(bytes.subspan(16));
@@ -314,7 +314,7 @@ Image decodePng(std::span<const std::uint8_t> bytes) { return decodePngReporting
 
 std::optional<std::string> comparePng(std::span<const std::uint8_t> bytes, const Image& expected,
                                       const ProgressCallback& progress) {
-  if (!sniffPng(bytes)) throw CodecError("not a PNG file");
+  if (!sniffPng(bytes)) throw CodecError("not a PNG file", CodecErrorKind::NotThisFormat);
   PngReader reader(bytes);
   return reader.compare(expected, progress);
 }
@@ -322,7 +322,7 @@ std::optional<std::string> comparePng(std::span<const std::uint8_t> bytes, const
 std::vector<std::uint8_t> encodePngReportingRows(const Image& image,
                                                  const ProgressCallback& progress) {
   if (!progress) return writePng(image);
-  return writePng(image, [&](std::uint32_t done, std::uint32_t total) {
+  return writePng(image, PngCompressor::Auto, [&](std::uint32_t done, std::uint32_t total) {
     progress(static_cast<double>(done) / total);
   });
 }

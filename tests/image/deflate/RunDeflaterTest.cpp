@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "image/codecs/HuffmanLengths.h"
-#include "image/codecs/RunDeflater.h"
+#include "image/deflate/HuffmanLengths.h"
+#include "image/deflate/RunDeflater.h"
 
-namespace velmoor::image::codecs {
+namespace velmoor::image::deflate {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -134,4 +134,4 @@ TEST(HuffmanLengths, StayCompleteAndWithinTheLimit) {
 }
 
 }  // namespace
-}  // namespace velmoor::image::codecs
+}  // namespace velmoor::image::deflate
