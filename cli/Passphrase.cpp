@@ -103,9 +103,10 @@ enum class Typed { Line, Cancelled, TooLong, Failed };
 
 // One line typed without echo; the terminal's interrupt and end-of-file keys cancel.
 Typed readHidden(int terminal, std::string_view prompt, PassphraseBuffer& into) {
-  say(terminal, prompt);
   QuietTerminal quiet(terminal);
   if (!quiet.ready()) return Typed::Failed;
+  // Only now: whatever is typed after the prompt shows is not echoed.
+  say(terminal, prompt);
   const cc_t interrupt = quiet.settings().c_cc[VINTR];
   const cc_t endOfFile = quiet.settings().c_cc[VEOF];
   const cc_t erase = quiet.settings().c_cc[VERASE];
