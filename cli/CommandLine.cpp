@@ -48,11 +48,22 @@ int runCommandLine(int argc, char** argv) {
     command->add_flag("--json", o.json, "Print one JSON object on standard output");
   };
 
+  // Never the passphrase itself: arguments are seen in process lists and shell histories.
+  const auto passphraseOptions = [&o](CLI::App* command, const std::string& typed,
+                                      const std::string& file) {
+    auto* fromFile = command->add_option("--passphrase-file", o.passphraseFile, file);
+    command->add_flag("--passphrase", o.passphrase, typed)->excludes(fromFile);
+  };
+
   auto* hide = app.add_subcommand("hide", "Hide a file in a picture");
   hide->add_option("-c,--carrier", o.carrier, "Picture to hide the file in")->required();
   hide->add_option("-k,--key", o.key, "Key picture")->required();
-  hide->add_option("-m,--message", o.message, "File to hide; - reads it from standard input")
-      ->required();
+  hide->add_option("-m,--message", o.messages,
+                   "File to hide; - reads it from standard input. Given several times, or naming "
+                   "a folder, hides them all in an envelope, names kept relative to what was "
+                   "named")
+      ->required()
+      ->allow_extra_args(false);
   hide->add_option("-o,--output", o.output,
                    "Picture to write; its extension, in any case, chooses the format (" +
                        outputTypes() + ")")
@@ -65,17 +76,33 @@ int runCommandLine(int argc, char** argv) {
             "How the lowest bits are written: matching (the default) moves a value by one up "
             "or down, replacement sets the bit as every other implementation does; both store "
             "the same bits");
+  hide->add_flag("--envelope", o.envelope,
+                 "Hide even one file in an envelope: compressed, with its name and time, and "
+                 "sealed with age for the key picture's identity (see key-check "
+                 "--write-age-identity) unless a passphrase is asked for");
+  passphraseOptions(hide, "Seal the envelope with a passphrase, asked twice on the terminal",
+                    "Seal the envelope with the first line of FILE as passphrase");
   quietAndJson(hide);
 
   auto* extract = app.add_subcommand("extract", "Extract a hidden file");
   extract->add_option("-i,--input", o.picture, "Picture holding the file")->required();
   extract->add_option("-k,--key", o.key, "Key picture")->required();
+  extract->add_option("-o,--output", o.output,
+                      "Name to write; the hidden file's extension is appended. - writes the file "
+                      "to standard output and its extension to standard error. For an envelope, "
+                      "the folder its files are restored into (created if missing), all or "
+                      "nothing; - writes the bytes of its one file");
+  extract->add_flag("-f,--force", o.force,
+                    "Replace an existing output (for an envelope: files, never folders)");
+  auto* raw = extract->add_flag("--raw", o.raw,
+                                "Write an envelope as it is stored, NAME.age, without opening it");
   extract
-      ->add_option("-o,--output", o.output,
-                   "Name to write; the hidden file's extension is appended. - writes the file "
-                   "to standard output and its extension to standard error")
-      ->required();
-  extract->add_flag("-f,--force", o.force, "Replace an existing output");
+      ->add_flag("--list", o.list,
+                 "List an envelope's files (name, size, time) and write nothing; -o is not needed")
+      ->excludes(raw);
+  extract->add_option("--passphrase-file", o.passphraseFile,
+                      "Open an envelope with the first line of FILE as passphrase (else it is "
+                      "asked on the terminal when needed)");
   extract->add_flag("--ignore-seal", o.ignoreSeal,
                     "Write the file even when its seal says it was damaged or altered "
                     "(exit status 3)");
@@ -83,6 +110,10 @@ int runCommandLine(int argc, char** argv) {
 
   auto* keyCheck = app.add_subcommand("key-check", "Say whether a picture serves as key");
   keyCheck->add_option("KEY", o.key, "Key picture")->required();
+  keyCheck->add_option("--write-age-identity", o.ageIdentityFile,
+                       "Write the key picture's age identity to the new FILE (mode 0600), for "
+                       "`age -d -i FILE`. It is a secret: it opens every envelope hidden with "
+                       "this key picture without a passphrase");
   quietAndJson(keyCheck);
 
   auto* info = app.add_subcommand(
@@ -91,6 +122,9 @@ int runCommandLine(int argc, char** argv) {
   info->add_option("-k,--key", o.key,
                    "Key picture: say whether the picture holds a file for it (exit status 1 "
                    "when not), without writing anything");
+  passphraseOptions(info,
+                    "With -k: list an envelope's files, asking its passphrase on the terminal",
+                    "With -k: list an envelope's files, with the first line of FILE as passphrase");
   quietAndJson(info);
 
   auto* analyse = app.add_subcommand(

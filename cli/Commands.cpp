@@ -1,16 +1,21 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "analysis/Detectability.h"
 #include "analysis/ReportRendering.h"
+#include "cli/Passphrase.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalView.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/KeyMaterial.h"
 #include "runs/CarrierFacts.h"
+#include "runs/EnvelopeMessage.h"
 #include "runs/ExtractSession.h"
 #include "runs/HiddenRecord.h"
 #include "runs/HideSession.h"
@@ -46,6 +51,55 @@ std::string_view sealName(runs::SealVerdict verdict) {
       return "absent";
   }
   return "absent";
+}
+
+std::string_view lockName(runs::EnvelopeLock lock) {
+  switch (lock) {
+    case runs::EnvelopeLock::KeyPicture:
+      return "key picture";
+    case runs::EnvelopeLock::Passphrase:
+      return "passphrase";
+    case runs::EnvelopeLock::Other:
+      break;
+  }
+  return "other";
+}
+
+// Where a passphrase comes from: a file when one is named, the terminal when asked for; for
+// extraction the terminal whenever an envelope needs one.
+PassphraseSource passphraseSource(const CommandOptions& options, bool terminalWhenNeeded = false) {
+  if (!options.passphraseFile.empty()) return PassphraseSource::file(options.passphraseFile);
+  if (options.passphrase || terminalWhenNeeded) return PassphraseSource::terminal();
+  return {};
+}
+
+// "2024-05-01T12:00:00Z", a member's modification time in UTC.
+std::string utcTime(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  if (!::gmtime_r(&time, &parts)) return std::to_string(seconds);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+json memberList(const std::vector<envelope::ArchiveMember>& members) {
+  json list = json::array();
+  for (const auto& member : members)
+    list.push_back({{"name", member.name},
+                    {"folder", member.kind == envelope::ArchiveMember::Kind::Folder},
+                    {"size", member.size},
+                    {"modified", utcTime(member.modifiedSeconds)}});
+  return list;
+}
+
+// One line a member: size, time and name, a folder's with a '/' after it.
+void printMembers(const std::vector<envelope::ArchiveMember>& members, std::ostream& out) {
+  for (const auto& member : members) {
+    const bool folder = member.kind == envelope::ArchiveMember::Kind::Folder;
+    out << std::setw(12) << member.size << "  " << utcTime(member.modifiedSeconds) << "  "
+        << member.name << (folder ? "/" : "") << '\n';
+  }
 }
 
 json pictureFacts(const image::Image& picture) {
@@ -108,6 +162,20 @@ std::optional<std::string> formatDisagreement(const std::filesystem::path& outpu
          "; name the output ." + std::string(image::findCodec(named)->extensions.front());
 }
 
+// The envelope hide packs: asked for outright, or implied by a passphrase, several files or a
+// folder. Nothing for a message hidden as it is.
+std::optional<runs::EnvelopeRequest> envelopeRequest(const CommandOptions& options) {
+  std::error_code ignored;
+  const bool wanted = options.envelope || options.passphrase || !options.passphraseFile.empty() ||
+                      options.messages.size() > 1 ||
+                      std::filesystem::is_directory(options.messages.front(), ignored);
+  if (!wanted) return std::nullopt;
+  const bool passphrase = options.passphrase || !options.passphraseFile.empty();
+  return runs::EnvelopeRequest{
+      {options.messages.begin(), options.messages.end()},
+      passphrase ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture};
+}
+
 // Standard input into its memory file, once the carrier says how much a message may hold.
 runs::Outcome readStandardInput(StandardInputFile& input, const runs::HideSession& session,
                                 runs::Interaction& view) {
@@ -120,31 +188,41 @@ runs::Outcome readStandardInput(StandardInputFile& input, const runs::HideSessio
 }  // namespace
 
 int hide(const CommandOptions& options) {
-  TerminalOptions terminal{options.force, options.quiet, options.json, namedFormat(options.format),
-                           std::nullopt,  nullptr};
+  const std::string& message = options.messages.front();
+  TerminalOptions terminal{options.force,
+                           options.quiet,
+                           options.json,
+                           namedFormat(options.format),
+                           std::nullopt,
+                           nullptr,
+                           passphraseSource(options)};
   std::optional<std::string> usageProblem;
   if (terminal.outputFormat == image::FormatCode::Unknown)
     usageProblem = runs::unknownOutputType(options.format);
   else if (terminal.outputFormat)
     usageProblem = formatDisagreement(options.output, *terminal.outputFormat);
+  const std::optional<runs::EnvelopeRequest> envelope = envelopeRequest(options);
+  if (envelope && std::count(options.messages.begin(), options.messages.end(), kStandardStream))
+    usageProblem = "standard input cannot go into an envelope: name files or folders with -m";
   if (usageProblem) {
     std::cerr << *usageProblem << '\n';
     if (options.json) printJson(failureReport("usage", *usageProblem));
     return kUsage;
   }
-  const bool fromStandardInput = options.message == kStandardStream;
+  const bool fromStandardInput = message == kStandardStream;
   if (fromStandardInput || !options.storedName.empty())
     terminal.storedName = options.storedName;  // standard input and no name: no extension
   StandardInputFile standardInput;
 
   TerminalView<runs::HideView> view({{FilePurpose::OriginalImage, options.carrier},
                                      {FilePurpose::KeyImage, options.key},
-                                     {FilePurpose::MessageFile, options.message},
+                                     {FilePurpose::MessageFile, message},
                                      {FilePurpose::SaveImage, options.output}},
                                     terminal);
   runs::KeyMaterial key;
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
+  if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(
       inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },
               [&] { return session.loadOriginalImage(); },
@@ -165,6 +243,11 @@ int hide(const CommandOptions& options) {
       report["message_length"] = hidden.length;
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
+      if (hidden.envelope)
+        report["envelope"] = {{"files", hidden.envelope->files},
+                              {"unpacked_bytes", hidden.envelope->unpackedBytes},
+                              {"stored_bytes", hidden.length},
+                              {"sealed_with", lockName(hidden.envelope->lock)}};
     }
     addFailure(report, view);
     printJson(report);
@@ -173,25 +256,39 @@ int hide(const CommandOptions& options) {
 }
 
 int extract(const CommandOptions& options) {
+  if (options.output.empty() && !options.list) {
+    const std::string problem = "--output is required (unless --list)";
+    std::cerr << problem << '\n';
+    if (options.json) printJson(failureReport("usage", problem));
+    return kUsage;
+  }
   const bool toStandardOutput = namesStandardOutput(options.output);
   StandardOutputSink standardOutput(options.quiet || options.json);
-  const TerminalOptions terminal{
-      options.force, options.quiet, options.json || toStandardOutput,
-      std::nullopt,  std::nullopt,  toStandardOutput ? &standardOutput : nullptr};
+  const TerminalOptions terminal{options.force,
+                                 options.quiet,
+                                 options.json || toStandardOutput || options.list,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 toStandardOutput ? &standardOutput : nullptr,
+                                 passphraseSource(options, true)};
   TerminalView<runs::ExtractView> view({{FilePurpose::StegImage, options.picture},
                                         {FilePurpose::KeyImage, options.key},
-                                        {FilePurpose::SaveExtracted, options.output}},
+                                        {FilePurpose::SaveExtracted, options.output},
+                                        {FilePurpose::RestoreFolder, options.output}},
                                        terminal);
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
+  session.handleEnvelopes(options.raw ? runs::EnvelopeHandling::Raw : runs::EnvelopeHandling::Open);
   int code = exitCode(inOrder(
       [&] {
-        return toStandardOutput ? runs::Outcome::Done
-                                : runs::checkExtractedOutput(view, options.output);
+        return toStandardOutput || options.list ? runs::Outcome::Done
+                                                : runs::checkExtractedOutput(view, options.output);
       },
       [&] { return session.loadStegImage(); }, [&] { return session.loadKeyImage(); },
-      [&] { return session.extractMessageFile(); }));
+      [&] { return options.list ? session.listHiddenFiles() : session.extractMessageFile(); }));
+  if (code == kSuccess && options.list && !options.json && !options.quiet)
+    printMembers(session.listedFiles(), std::cout);
   if (code == kSuccess && session.sealVerdict() == runs::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
   if (options.json) {
@@ -201,6 +298,12 @@ int extract(const CommandOptions& options) {
       report["stored_extension"] = session.lastRecord()->extension;
       report["length"] = session.lastRecord()->length;
       report["seal"] = sealName(*session.sealVerdict());
+      if (const auto lock = session.lastRecord()->envelope) report["envelope"] = lockName(*lock);
+      if (options.list) report["files"] = memberList(session.listedFiles());
+      if (const auto& restored = session.restored()) {
+        report["restored"] = restored->names;
+        report["restored_bytes"] = restored->bytes;
+      }
     }
     addFailure(report, view);
     // Standard output carries the file itself then.
@@ -234,6 +337,16 @@ int keyCheck(const CommandOptions& options) {
   }
   if (!options.quiet && !options.json)
     std::cout << options.key << " is accepted as a key picture\n";
+  if (!options.ageIdentityFile.empty()) {
+    if (const auto failed =
+            runs::writeKeyPictureIdentity(*judgement.picture, options.ageIdentityFile)) {
+      std::cerr << *failed << '\n';
+      return kFailure;
+    }
+    if (!options.quiet && !options.json)
+      std::cout << "wrote its age identity to " << options.ageIdentityFile
+                << ": keep it secret, it opens every envelope hidden with this key picture\n";
+  }
   return kSuccess;
 }
 
@@ -243,8 +356,13 @@ namespace {
 // up to its save dialog, so that the answer and the exit status are extract's own. Adds what it
 // finds to `report` and prints it unless told not to; true when extract would write the file.
 bool reportHiddenFile(image::Image picture, const CommandOptions& options, json& report) {
-  const TerminalOptions terminal{false,        options.quiet, options.json,
-                                 std::nullopt, std::nullopt,  nullptr};
+  const TerminalOptions terminal{false,
+                                 options.quiet,
+                                 options.json,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 nullptr,
+                                 passphraseSource(options)};
   TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
@@ -259,6 +377,15 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
     hidden["stored_extension"] = record->extension;
     hidden["seal"] = sealName(*session.sealVerdict());
   }
+  const bool envelope = record && record->envelope;
+  const runs::EnvelopeLock lock = envelope ? *record->envelope : runs::EnvelopeLock::Other;
+  // Listing needs no passphrase for the key picture's envelope, and one for the others.
+  const bool listed = holds && envelope &&
+                      (lock == runs::EnvelopeLock::KeyPicture ||
+                       passphraseSource(options).kind() != PassphraseSource::Kind::None) &&
+                      session.listHiddenFiles() == runs::Outcome::Done;
+  if (envelope) hidden["envelope"] = lockName(lock);
+  if (listed) hidden["files"] = memberList(session.listedFiles());
   if (!holds && view.lastFailure()) hidden["reason"] = view.lastFailure()->text;
   report["hidden_file"] = hidden;
   if (options.json || options.quiet) return holds;
@@ -268,6 +395,11 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   else
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
+  if (envelope)
+    std::cout << "envelope:       "
+              << (lock == runs::EnvelopeLock::Passphrase ? "envelope, passphrase" : "envelope")
+              << '\n';
+  if (listed) printMembers(session.listedFiles(), std::cout);
   return holds;
 }
 

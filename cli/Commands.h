@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runs/HideSession.h"
 
@@ -28,6 +29,14 @@ struct CommandOptions {
   bool quiet = false;
   bool json = false;
   bool ignoreSeal = false;
+  // The envelope.
+  std::vector<std::string> messages;  // hide -m: files and folders
+  bool envelope = false;              // hide --envelope: even for one file
+  bool passphrase = false;            // --passphrase: typed on the terminal
+  std::string passphraseFile;         // --passphrase-file: its first line
+  bool raw = false;                   // extract --raw: NAME.age as it is stored
+  bool list = false;                  // extract --list: the files, nothing written
+  std::string ageIdentityFile;        // key-check --write-age-identity
 };
 
 // The JSON object for a command line that could not be parsed.

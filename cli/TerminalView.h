@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "cli/Passphrase.h"
 #include "cli/ProgressLine.h"
 #include "image/FormatRegistry.h"
 #include "runs/Interaction.h"
@@ -22,6 +23,7 @@ struct TerminalOptions {
   std::optional<image::FormatCode> outputFormat;    // --format, else the output's extension
   std::optional<std::filesystem::path> storedName;  // the name whose extension hide stores
   runs::ExtractedFileSink* extractedFileSink = nullptr;
+  PassphraseSource passphrase;  // where a passphrase comes from, when one is needed
 };
 
 template <class View>
@@ -95,6 +97,11 @@ class TerminalView final : public View {
 
   std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const override {
     return options_.storedName.value_or(messageFile);
+  }
+
+  std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override {
+    progressLine_.clear();
+    return options_.passphrase.get(purpose);
   }
 
   runs::ExtractedFileSink* extractedFileSink() override { return options_.extractedFileSink; }

@@ -80,7 +80,10 @@ Outcome ExtractSession::extractMessageFile() {
   beginLongStep(view_, LongStep::Extracting);
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
-    showBox(view_, std::string(text::kExtracted) + extractedPath_.string(), false);
+    showBox(
+        view_,
+        std::string(restored_ ? text::kFilesRestored : text::kExtracted) + extractedPath_.string(),
+        false);
     view_.setStatus(text::kWelcome);
     return Outcome::Done;
   }
@@ -96,6 +99,8 @@ Outcome ExtractSession::inspectMessageFile() {
   if (!readyToRead()) return Outcome::Refused;
   const std::optional<HiddenRecord> record = readRecord();
   if (!record) return Outcome::Refused;
+  std::vector<std::uint8_t> message;
+  readEnvelopeLock(*record, message);
   if (record->seal != carrier::SealVerdict::Broken) return Outcome::Done;
   notice(text::kSealBroken);
   return Outcome::Refused;
@@ -104,15 +109,18 @@ Outcome ExtractSession::inspectMessageFile() {
 bool ExtractSession::ExtractToFile() {
   sealVerdict_.reset();
   lastRecord_.reset();
+  restored_.reset();
   const std::optional<HiddenRecord> record = readRecord();
-  return record && sealAllowsWriting(record->seal) && writeRecordBody(*record);
+  if (!record || !sealAllowsWriting(record->seal)) return false;
+  if (const std::optional<bool> placed = placeEnvelope(*record)) return *placed;
+  return writeRecordBody(*record);
 }
 
 std::optional<HiddenRecord> ExtractSession::readRecord() {
   auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
   if (auto* record = std::get_if<HiddenRecord>(&read)) {
     sealVerdict_ = record->seal;
-    lastRecord_ = RecordFacts{record->extension, record->length};
+    lastRecord_ = RecordFacts{record->extension, record->length, std::nullopt};
     return std::move(*record);
   }
   notice(problemMessage(std::get<HiddenRecordProblem>(read)));

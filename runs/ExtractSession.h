@@ -11,6 +11,7 @@
 
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
+#include "runs/EnvelopeMessage.h"
 #include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 
@@ -39,6 +40,9 @@ class ExtractSession {
   // Everything extractMessageFile does up to the save dialog, refusing as it would, and writes
   // nothing: a broken seal is refused, whatever ignoreBrokenSeal says.
   Outcome inspectMessageFile();
+  // Everything extractMessageFile does up to opening an envelope, then lists its files and
+  // writes nothing. Refused for a hidden file that is no envelope.
+  Outcome listHiddenFiles();
 
   const image::Image* carrierImage() const { return carrier_ ? &*carrier_ : nullptr; }
   const image::Image* keyImage() const { return keySlot_.picture.get(); }
@@ -52,10 +56,19 @@ class ExtractSession {
   struct RecordFacts {
     std::string extension;
     std::int32_t length = 0;
+    // For an envelope (an age file stored as "age"): what opens it. Known once the body is
+    // deciphered; inspectMessageFile deciphers it for this alone.
+    std::optional<EnvelopeLock> envelope;
   };
   const std::optional<RecordFacts>& lastRecord() const { return lastRecord_; }
   // Writes the file even when its seal says it was changed (after the warning).
   void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
+  // Whether an envelope is opened and its files restored, or written as NAME.age.
+  void handleEnvelopes(EnvelopeHandling handling) { envelopeHandling_ = handling; }
+  // What the last extraction restored from an envelope; nothing when it wrote one file.
+  const std::optional<envelope::RestoreReport>& restored() const { return restored_; }
+  // The files listHiddenFiles found.
+  const std::vector<envelope::ArchiveMember>& listedFiles() const { return listed_; }
 
  private:
   // Complains about a missing picture or a key that fails to rebuild; true when neither.
@@ -73,6 +86,19 @@ class ExtractSession {
   // Deciphers the whole body, then hands it to the front end's sink.
   bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record);
   void notice(std::string_view text, std::string reason = {});
+  // The body deciphered whole, in memory; nothing after the notice when memory runs out.
+  std::optional<std::vector<std::uint8_t>> decipherWhole(const HiddenRecord& record);
+  // For an envelope: reads what opens it into the record's facts; nothing for any other file.
+  std::optional<EnvelopeLock> readEnvelopeLock(const HiddenRecord& record,
+                                               std::vector<std::uint8_t>& message);
+  // Opens an envelope the session is told to open and restores or writes what it holds: true
+  // when done, false after a refusal, nothing when it is to be written as NAME.age instead.
+  std::optional<bool> placeEnvelope(const HiddenRecord& record);
+  bool placeOpenedEnvelope(const envelope::OpenedEnvelope& opened);
+  // The opened envelope, or nothing after its notice (`declined` when the user gave no
+  // passphrase and said nothing more).
+  std::optional<envelope::OpenedEnvelope> openEnvelopeMessage(std::span<const std::uint8_t> message,
+                                                              EnvelopeLock lock, bool& declined);
 
   ExtractView& view_;
   keying::KeyMaterial& key_;
@@ -83,6 +109,9 @@ class ExtractSession {
   std::optional<carrier::SealVerdict> sealVerdict_;
   std::optional<RecordFacts> lastRecord_;
   bool ignoreBrokenSeal_ = false;
+  EnvelopeHandling envelopeHandling_ = EnvelopeHandling::Raw;
+  std::optional<envelope::RestoreReport> restored_;
+  std::vector<envelope::ArchiveMember> listed_;
 };
 
 }  // namespace velmoor::runs

@@ -139,6 +139,29 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   return message;
 }
 
+std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcome& outcome) {
+  packed_.reset();
+  bool declined = false;
+  // Shorter than the capacity, as every message must be.
+  const auto room = static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0));
+  auto sealed = sealHiddenEnvelope(view_, *envelope_, *keySlot_.picture, room, declined);
+  if (declined) {
+    outcome = Outcome::Cancelled;
+    view_.setStatus(text::kWelcome);
+    return std::nullopt;
+  }
+  if (auto* refused = std::get_if<EnvelopeRefusal>(&sealed)) {
+    outcome = refused->text == text::kTooLarge
+                  ? refuseRun(std::string(text::kTooLarge) + capacityText())
+                  : refuseRun(refused->text, std::move(refused->reason));
+    return std::nullopt;
+  }
+  auto& envelope = std::get<PackedEnvelope>(sealed);
+  packed_ = HiddenMessage::Envelope{envelope.files, envelope.unpackedBytes, envelope.lock};
+  view_.note(envelopeSizeNote(envelope, static_cast<std::uint64_t>(capacityBytes_)));
+  return std::move(envelope.bytes);
+}
+
 Outcome HideSession::refuseRun(std::string_view text, std::string reason) {
   savedShown_ = false;
   return refuse(text, std::move(reason));
@@ -161,7 +184,7 @@ Outcome HideSession::loadMessageFile() {
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
   // Refused now rather than stored where no extraction would ever accept it.
-  if (!isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
+  if (!envelope_ && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
         text::kMessageExtensionUnsafe,
         reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
@@ -171,18 +194,22 @@ Outcome HideSession::loadMessageFile() {
   std::future<analysis::RsBeforeWriting> cleanRows;
   try {
     Outcome outcome = Outcome::Refused;
-    auto message = readMessageFile(*messagePath, outcome);
+    auto message =
+        envelope_ ? sealEnvelopeMessage(outcome) : readMessageFile(*messagePath, outcome);
     if (!message) return outcome;
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record = carrier::buildPayloadRecord(
-        image::extensionOf(view_.storedNameFor(*messagePath)), *message);
+        envelope_ ? std::string(envelope::kEnvelopeExtension)
+                  : image::extensionOf(view_.storedNameFor(*messagePath)),
+        *message);
     lastHidden_ = HiddenMessage{
         message->size(),
         carrier::extensionFromHead(
             std::span(record)
                 .subspan<carrier::kExtensionBytes.first, carrier::kExtensionBytes.count>()),
         false,
-        {}};
+        {},
+        envelope_ ? packed_ : std::nullopt};
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keySlot_.ready = false;

@@ -11,6 +11,7 @@
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
+#include "runs/EnvelopeMessage.h"
 #include "runs/KeyPicture.h"
 
 namespace velmoor::runs {
@@ -37,6 +38,13 @@ struct HiddenMessage {
   std::string storedExtension;
   bool sealed = false;
   std::filesystem::path savedAs;  // empty until the picture is saved
+  // When the message was an envelope: what it packed, and what sealed it.
+  struct Envelope {
+    std::size_t files = 0;
+    std::uint64_t unpackedBytes = 0;
+    EnvelopeLock lock = EnvelopeLock::KeyPicture;
+  };
+  std::optional<Envelope> envelope;
 };
 
 class HideSession {
@@ -52,6 +60,9 @@ class HideSession {
   // How the record's lowest bits are written: by replacing them (the default, the pixels every
   // implementation writes) or by ±1 steps, which give the same bits.
   void useWriting(Writing writing) { writing_ = writing; }
+  // Hides these files in an envelope instead of the message file alone; the message file the
+  // run asks for then only names what the saved picture's caption shows.
+  void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -72,6 +83,8 @@ class HideSession {
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
+  // The envelope of the requested files, sealed; nothing after the refusal is shown.
+  std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(Outcome& outcome);
   // Saves, reads the saved file back and puts it in place only when it shows the picture in
   // memory, which carries the record and any seal.
   Outcome saveCarrier(const std::filesystem::path& messagePath);
@@ -86,6 +99,8 @@ class HideSession {
   bool savedShown_ = false;
   std::optional<HiddenMessage> lastHidden_;
   Writing writing_ = Writing::Replacement;
+  std::optional<EnvelopeRequest> envelope_;
+  std::optional<HiddenMessage::Envelope> packed_;
 };
 
 }  // namespace velmoor::runs

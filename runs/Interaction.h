@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "envelope/AgeKeys.h"
 #include "image/FormatCode.h"
 
 namespace velmoor::runs {
@@ -20,7 +21,8 @@ enum class FilePurpose {
   MessageFile,
   SaveImage,
   StegImage,
-  SaveExtracted
+  SaveExtracted,
+  RestoreFolder  // where an envelope's files are restored
 };
 
 struct FileDialogRequest {
@@ -31,6 +33,13 @@ struct FileDialogRequest {
   std::string_view filter;
   std::string_view defaultExtension;
   std::string_view initialName;
+  bool folder = false;  // a folder, created when missing, rather than a file
+};
+
+// Why a run asks for a passphrase.
+enum class PassphrasePurpose {
+  Seal,  // a new one for the envelope being hidden: a front end has it confirmed
+  Open   // the one an envelope was sealed with
 };
 
 enum class MessageStyle {
@@ -84,6 +93,11 @@ class Questions {
   // the front end read the message from elsewhere (standard input).
   virtual std::filesystem::path storedNameFor(const std::filesystem::path& messageFile) const {
     return messageFile;
+  }
+  // A passphrase, held in locked memory; nothing when the user declines to give one (or the
+  // front end cannot ask, and has said why).
+  virtual std::optional<envelope::Passphrase> askPassphrase(PassphrasePurpose) {
+    return std::nullopt;
   }
 };
 

@@ -80,6 +80,22 @@ inline constexpr std::string_view kSealBroken = " The Hidden File Is Damaged Or 
 inline constexpr std::string_view kSealVerified = " Seal Verified : The Hidden File Is Intact ";
 inline constexpr std::string_view kNotSealed =
     " The Hidden File Is Not Sealed : It Could Not Be Checked For Damage ";
+// The envelope: files packed, compressed and sealed with age before they are hidden.
+inline constexpr std::string_view kPassphraseEmpty = " An Empty Passphrase Protects Nothing ";
+inline constexpr std::string_view kWrongPassphrase =
+    " The Passphrase Does Not Open The Hidden File ";
+inline constexpr std::string_view kEnvelopeForOtherKey =
+    " The Hidden File Is Sealed For Someone Else : Neither This Key Image Nor A Passphrase Opens "
+    "It ";
+inline constexpr std::string_view kEnvelopeDamaged =
+    " The Hidden Files Are Damaged Or Unsafe : Nothing Was Restored ";
+inline constexpr std::string_view kPassphraseNeeded =
+    " The Hidden File Is Sealed With A Passphrase : None Was Given ";
+inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
+inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
+inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";
+// The envelope's size as hiding reports it: "stored after compression: 812 of 80000 bytes ...".
+inline constexpr std::string_view kEnvelopeStoredSize = "stored after compression: ";
 // Reasons only the command line shows, on the line after the message.
 inline constexpr std::string_view kReadBackFailed =
     "the written picture does not read back as written; nothing was saved";

@@ -25,12 +25,15 @@ QString keyOf(FilePurpose purpose) {
       return QStringLiteral("folders/stegImage");
     case FilePurpose::SaveExtracted:
       return QStringLiteral("folders/extractedFile");
+    case FilePurpose::RestoreFolder:
+      return QStringLiteral("folders/restoreFolder");
   }
   return QStringLiteral("folders/other");
 }
 
 bool isPicture(FilePurpose purpose) {
-  return purpose != FilePurpose::MessageFile && purpose != FilePurpose::SaveExtracted;
+  return purpose != FilePurpose::MessageFile && purpose != FilePurpose::SaveExtracted &&
+         purpose != FilePurpose::RestoreFolder;
 }
 
 QString firstFolder(FilePurpose purpose) {

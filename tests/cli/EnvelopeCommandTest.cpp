@@ -1,0 +1,210 @@
+// Envelopes through the velmoor command: a folder there and back through the real program, a
+// passphrase typed on a terminal, a wrong one and a hostile envelope refused with nothing
+// written, and the key picture's identity opening an envelope with the age tool.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cli/CommandRunner.h"
+#include "envelope/AgeFile.h"
+#include "envelope/EnvelopeFixtures.h"
+#include "runs/Messages.h"
+
+namespace velmoor::testing {
+namespace {
+
+namespace fixtures = envelope::testing;
+
+// A folder with nested folders, a non-ASCII name, an empty file and a 20 MB file that
+// compresses well enough to fit in a small picture, each with its own time to the nanosecond.
+std::filesystem::path makeSampleFolder(const TempFolder& temp) {
+  const auto root = temp / "Reisebericht";
+  std::filesystem::create_directories(root / "tief/tiefer");
+  fixtures::writeBytes(root / "tief/tiefer/Grüße – naïve.txt", {'h', 'e', 'j'});
+  fixtures::writeBytes(root / "empty", {});
+  std::vector<std::uint8_t> big(20 << 20);
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<std::uint8_t>("velmoor "[i % 8]);
+  fixtures::writeBytes(root / "big.txt", big);
+  ::chmod((root / "empty").c_str(), 0600);
+  long nanoseconds = 123456789;
+  for (const char* name :
+       {"tief/tiefer/Grüße – naïve.txt", "empty", "big.txt", "tief/tiefer", "tief", ""}) {
+    fixtures::setTime(root / name, 1600000000 + nanoseconds % 1000, nanoseconds);
+    ++nanoseconds;
+  }
+  return root;
+}
+
+class EnvelopeCommand : public Command {
+ protected:
+  void SetUp() override {
+    Command::SetUp();
+    ASSERT_FALSE(image::saveImage(randomPicture(400, 300, 3), folder / "big-carrier.png",
+                                  image::FormatCode::Png));
+    writeText("pw", "correct horse\n");
+  }
+  void writeText(const std::string& name, const std::string& text) {
+    fixtures::writeBytes(folder / name, {text.begin(), text.end()});
+  }
+  std::string hideInto(const std::string& output) const {
+    return "hide -c " + at("big-carrier.png") + " -k " + at("key.png") + " -o " + at(output);
+  }
+  std::string extractFrom(const std::string& picture) const {
+    return "extract -i " + at(picture) + " -k " + at("key.png");
+  }
+};
+
+TEST_F(EnvelopeCommand, AFolderAndAFileComeBackWithNamesBitsAndTimesThroughTheProgram) {
+  const auto source = makeSampleFolder(folder);
+  const CommandRun hidden =
+      velmoorProgram(hideInto("out.png") + " -m " + at("Reisebericht") + " -m " + at("secret.txt") +
+                     " --passphrase-file " + at("pw"));
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.output;
+  EXPECT_NE(hidden.output.find(runs::text::kEnvelopeStoredSize), std::string::npos);
+
+  const CommandRun listed =
+      velmoorProgram(extractFrom("out.png") + " --list --passphrase-file " + at("pw"), true);
+  ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("20971520  2020-09-13T12:39:51Z  Reisebericht/big.txt"),
+            std::string::npos)
+      << listed.output;
+  EXPECT_FALSE(std::filesystem::exists(folder / "restored"));
+
+  const CommandRun restored = velmoorProgram(extractFrom("out.png") + " -o " + at("restored") +
+                                             " --passphrase-file " + at("pw"));
+  ASSERT_EQ(restored.exitCode, 0) << restored.output;
+  EXPECT_EQ(fixtures::treeOf(folder / "restored/Reisebericht"), fixtures::treeOf(source));
+  EXPECT_EQ(fixtures::readBytes(folder / "restored/secret.txt"),
+            fixtures::readBytes(folder / "secret.txt"));
+
+  // Restoring again keeps what is there, unless told to replace it.
+  const CommandRun again =
+      velmoor(extractFrom("out.png") + " -o " + at("restored") + " --passphrase-file " + at("pw"));
+  EXPECT_EQ(again.exitCode, 1) << again.output;
+  EXPECT_EQ(velmoor(extractFrom("out.png") + " -o " + at("restored") + " --force " +
+                    "--passphrase-file " + at("pw"))
+                .exitCode,
+            0);
+}
+
+TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNothing) {
+  ASSERT_EQ(
+      velmoor(hideInto("sealed.png") + " -m " + at("secret.txt") + " --passphrase-file " + at("pw"))
+          .exitCode,
+      0);
+  writeText("wrong", "Correct horse\n");
+  // An envelope another tool made, holding a member that would land outside the folder.
+  const auto hostile = fixtures::zstdCompressed(fixtures::tarFile("../escape", "x"));
+  fixtures::writeBytes(folder / "hostile.age",
+                       envelope::sealAgeFile(hostile, envelope::Passphrase("correct horse"), 10));
+  ASSERT_EQ(velmoor(hideInto("hostile.png") + " -m " + at("hostile.age")).exitCode, 0);
+
+  struct Case {
+    std::string picture, passphraseFile;
+    std::string_view message;
+  };
+  for (const Case& c : {Case{"sealed.png", "wrong", runs::text::kWrongPassphrase},
+                        Case{"hostile.png", "pw", runs::text::kEnvelopeDamaged}}) {
+    SCOPED_TRACE(c.picture);
+    const CommandRun run = velmoor(extractFrom(c.picture) + " -o " + at("out") +
+                                   " --passphrase-file " + at(c.passphraseFile) + " --json");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "escape"));
+  }
+}
+
+// Runs the real program on a pseudo-terminal, typing each line after the next "Passphrase"
+// prompt; returns the exit status and all the terminal showed.
+CommandRun onTerminal(const std::string& arguments, const std::vector<std::string>& lines) {
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", (std::string(VELMOOR_COMMAND) + " " + arguments).c_str(),
+            nullptr);
+    ::_exit(127);
+  }
+  std::string shown;
+  std::size_t typed = 0;
+  for (;;) {
+    pollfd watch{terminal, POLLIN, 0};
+    if (::poll(&watch, 1, 30'000) <= 0) break;
+    char buffer[256];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has exited
+    shown.append(buffer, static_cast<std::size_t>(got));
+    std::size_t prompts = 0;
+    for (auto at = shown.find("Passphrase"); at != std::string::npos;
+         at = shown.find("Passphrase", at + 1))
+      ++prompts;
+    for (; typed < prompts && typed < lines.size(); ++typed) {
+      const std::string line = lines[typed] + "\r";
+      EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, {}};
+}
+
+TEST_F(EnvelopeCommand, APassphraseIsTypedTwiceWithoutEchoAndAMismatchOrEmptyOneIsRefused) {
+  struct Case {
+    std::vector<std::string> lines;
+    int exitCode;
+    std::string_view says;
+  };
+  for (const Case& c : {Case{{"correct horse", "correct hose"}, 1, "the two passphrases differ"},
+                        Case{{"", ""}, 1, runs::text::kPassphraseEmpty},
+                        Case{{"correct horse", "correct horse"}, 0, "Image Successully Saved"}}) {
+    SCOPED_TRACE(c.lines.back());
+    std::filesystem::remove(folder / "typed.png");
+    const CommandRun run =
+        onTerminal(hideInto("typed.png") + " -m " + at("secret.txt") + " --passphrase", c.lines);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("correct h"), std::string::npos) << run.output;
+    EXPECT_EQ(std::filesystem::exists(folder / "typed.png"), c.exitCode == 0);
+  }
+  // What was typed opens it, read from a file.
+  const CommandRun extracted =
+      velmoor(extractFrom("typed.png") + " -o - --passphrase-file " + at("pw"), true);
+  EXPECT_EQ(extracted.exitCode, 0);
+  EXPECT_EQ(extracted.output.substr(0, 3), "hi\n");
+}
+
+TEST_F(EnvelopeCommand, TheKeyPicturesIdentityOpensItsEnvelopeWithStandardTools) {
+  const CommandRun wrote =
+      velmoor("key-check " + at("key.png") + " --write-age-identity " + at("identity.txt"));
+  ASSERT_EQ(wrote.exitCode, 0) << wrote.output;
+  struct stat status {};
+  ASSERT_EQ(::stat((folder / "identity.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600);
+  // Never replaced.
+  EXPECT_EQ(velmoor("key-check " + at("key.png") + " --write-age-identity " + at("identity.txt"))
+                .exitCode,
+            1);
+
+  ASSERT_EQ(velmoor(hideInto("keyed.png") + " -m " + at("secret.txt") + " --envelope").exitCode, 0);
+  const CommandRun info = velmoor("info " + at("keyed.png") + " -k " + at("key.png"));
+  EXPECT_NE(info.output.find("envelope:       envelope\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("secret.txt"), std::string::npos) << info.output;
+
+  if (std::system("command -v age >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the age tool is not installed (scripts/install-deps.sh)";
+  ASSERT_EQ(velmoor(extractFrom("keyed.png") + " -o " + at("raw") + " --raw").exitCode, 0);
+  const CommandRun recipe = runShell("cd " + at("") + " && age -d -i identity.txt raw.age | " +
+                                     "zstd -dc | tar -xO secret.txt");
+  EXPECT_EQ(recipe.exitCode, 0);
+  EXPECT_EQ(recipe.output, "hi\n");
+}
+
+}  // namespace
+}  // namespace velmoor::testing
