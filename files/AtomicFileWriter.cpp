@@ -143,8 +143,11 @@ bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
 void AtomicFileWriter::setFinalOwnership() {
   if (replaced_) {
     // Owner first: a change of owner clears set-id bits that the mode then restores.
-    if (::fchown(fd_, replaced_->owner, replaced_->group) != 0)
-      (void)::fchown(fd_, static_cast<uid_t>(-1), replaced_->group);
+    if (::fchown(fd_, replaced_->owner, replaced_->group) != 0) {
+      // Not allowed to give the file away: its group, where allowed, is all that is kept.
+      [[maybe_unused]] const int groupKept =
+          ::fchown(fd_, static_cast<uid_t>(-1), replaced_->group);
+    }
     ::fchmod(fd_, replaced_->mode);
   } else {
     ::fchmod(fd_, newFileMode());

@@ -15,6 +15,7 @@ TARGETS=("$@")
 BUILD=build-fuzz
 JOBS="${JOBS:-$(nproc)}"
 
+bash scripts/install-deps.sh --fuzz >&2
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMOOR_FUZZ=ON \
   -DVELMOOR_BUILD_UI=OFF -DVELMOOR_BUILD_TESTS=OFF -DVELMOOR_BUILD_BENCH=OFF >/dev/null

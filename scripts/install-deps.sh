@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmoor needs to build, test and benchmark.
+# Installs the Debian packages Velmoor needs: to build and run it (always), to test it (--test),
+# to benchmark it (--bench), to fuzz it (--fuzz), to draw its artwork (--artwork).
 # Safe to run again: packages already present are skipped. Works as root without sudo.
 set -euo pipefail
 
 BUILD_PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev python3
+  build-essential cmake pkg-config python3
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev zlib1g-dev
   libdeflate-dev libsodium-dev nlohmann-json3-dev ccache
   libarchive-dev libzstd-dev  # the envelope's pax tar stream and its zstd filter
@@ -12,33 +13,40 @@ BUILD_PACKAGES=(
   libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2  # faces with the metrics the windows were laid out for
+  help2man  # the man pages, made from the programs' --help when building
+  xdg-utils  # Help opens its page in the browser with xdg-open
 )
-# Tools the test suite uses to make and cross-check fixtures, and to drive the windows.
+# Only for the test suite (--test, `make test`): tools that make and cross-check fixtures, drive
+# the windows and judge the package.
 TEST_PACKAGES=(
-  imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth xdg-utils
+  imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth x11-utils
   python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
-  help2man man-db bash-completion desktop-file-utils appstream dpkg-dev file
+  man-db bash-completion desktop-file-utils appstream dpkg-dev file
   pngcheck  # the structure of the PNG files we write
   age zstd  # envelopes must open with the reference age tool and zstd, and age files with ours
+  lintian devscripts  # the package's checks: lintian and hardening-check
 )
-
-# Only for bench/compare.sh: the tool it is compared with, GNU time for peak memory, the plot.
-# Installed when asked for with --bench.
-BENCH_PACKAGES=(steghide time gnuplot-nox)
-# Only for scripts/make-artwork.sh, which draws the committed pictures and icons; with --artwork.
+# Only for bench/compare.sh (--bench): the tool it is compared with, GNU time for peak memory,
+# the plot, ImageMagick to compare with and scikit-image's photograph to hide in.
+BENCH_PACKAGES=(steghide time gnuplot-nox imagemagick python3-skimage)
+# Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).
 ARTWORK_PACKAGES=(imagemagick librsvg2-bin fonts-dejavu-core)
 
-extra=()
+wanted=("${BUILD_PACKAGES[@]}")
 for arg in "$@"; do
   case "$arg" in
-    --bench) extra+=("${BENCH_PACKAGES[@]}") ;;
-    --artwork) extra+=("${ARTWORK_PACKAGES[@]}") ;;
-    *) extra+=("$arg") ;;
+    --test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    --bench) wanted+=("${BENCH_PACKAGES[@]}") ;;
+    --fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+    --artwork) wanted+=("${ARTWORK_PACKAGES[@]}") ;;
+    *) wanted+=("$arg") ;;
   esac
 done
 
 missing=()
-for pkg in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ${extra[@]+"${extra[@]}"}; do
+for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -1,13 +1,14 @@
 // velmoor-gui: the desktop application. The process ends when the main window closes.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "files/InterruptCleanup.h"
+#include "ui/CommandLine.h"
 #include "ui/DataFiles.h"
 #include "ui/DialogServices.h"
 #include "ui/MainDialog.h"
@@ -30,35 +31,41 @@ void describeTheCommandLine(QCommandLineParser& parser) {
       QStringLiteral("[picture]"));
 }
 
-// --help and --version are answered on the terminal, without a display.
-bool answersOnTheTerminal(int argc, char** argv) {
-  const char* const options[] = {"-h", "--help", "-v", "--version"};
-  return std::any_of(argv + 1, argv + argc, [&](const char* argument) {
-    return std::any_of(std::begin(options), std::end(options),
-                       [&](const char* option) { return qstrcmp(argument, option) == 0; });
+// Whether an argument could be an option: without one there is nothing to answer on the terminal.
+bool givesOptions(int argc, char** argv) {
+  return std::any_of(argv + 1, argv + argc, [](const char* argument) {
+    return argument[0] == '-' && argument[1] != '\0';
   });
 }
 
-// The answer to --help or --version; other arguments beside them do not matter.
-int answerOnTheTerminal(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  nameTheApplication();
-  QCommandLineParser parser;
-  describeTheCommandLine(parser);
-  parser.parse(QCoreApplication::arguments());
-  QTextStream out(stdout);
-  if (parser.isSet(QStringLiteral("version")))
-    out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
-        << '\n';
-  else
-    out << parser.helpText();
-  return 0;
+// Help, version and usage errors are answered on the terminal, also without a display: the
+// command line is read first by an application on the offscreen platform (the last -platform
+// given is the one used), which also takes Qt's own options out of it. Returns only when the
+// desktop application is wanted.
+void answerOnTheTerminal(int argc, char** argv) {
+  char platformOption[] = "-platform";
+  char offscreen[] = "offscreen";
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.insert(arguments.end(), {platformOption, offscreen});
+  int count = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  // What the offscreen platform has to say (no runtime folder, say) is not the answer.
+  const QtMessageHandler previousHandler =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  {
+    const QApplication app(count, arguments.data());
+    nameTheApplication();
+    QCommandLineParser parser;
+    describeTheCommandLine(parser);
+    parser.process(QCoreApplication::arguments());  // ends the process once it has answered
+  }
+  qInstallMessageHandler(previousHandler);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answersOnTheTerminal(argc, argv)) return answerOnTheTerminal(argc, argv);
+  if (givesOptions(argc, argv)) answerOnTheTerminal(argc, argv);
 
   // Where a folder has no unnamed temporary files, a save in progress has a short private name;
   // a signal then removes it, and a file size limit becomes a message instead of an end.
@@ -74,14 +81,17 @@ int main(int argc, char** argv) {
   if (pictures.size() > 1)
     QTextStream(stderr) << "velmoor-gui: only the first picture is opened; "
                         << pictures.mid(1).join(u' ') << " left alone\n";
+  // The name as given: it need not be valid text, and the command line opens such files too.
+  const std::vector<std::filesystem::path> named =
+      velmoor::ui::namedPictures({argv + 1, static_cast<std::size_t>(argc - 1)});
 
   velmoor::ui::QtDialogServices services;
   velmoor::ui::CMainDialog window(
       services, velmoor::ui::DataFiles::standard(QCoreApplication::applicationDirPath()));
   window.show();
-  if (!pictures.isEmpty()) {
+  if (!named.empty()) {
     const std::filesystem::path picture =
-        QFile::encodeName(QFileInfo(pictures.front()).absoluteFilePath()).toStdString();
+        std::filesystem::absolute(named.front()).lexically_normal();
     QTimer::singleShot(0, &window, [&window, picture] { window.extractFrom(picture); });
   }
   window.exec();

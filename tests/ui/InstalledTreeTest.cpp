@@ -35,7 +35,7 @@ class InstalledTreeTest : public QObject {
   void desktopFilesPointAtInstalledFiles() {
     const QString id = VELMOOR_APP_ID;
     const QString entry = readAll(prefix_ + "/share/applications/" + id + ".desktop");
-    QVERIFY(entry.contains("\nExec=velmoor-gui %F\n"));
+    QVERIFY(entry.contains("\nExec=velmoor-gui %f\n"));
     QVERIFY(QFileInfo(prefix_ + "/bin/velmoor-gui").isExecutable());
     QVERIFY(entry.contains("\nIcon=" + id + "\n"));
     for (const char* size : {"16x16", "32x32", "48x48", "128x128", "256x256"})

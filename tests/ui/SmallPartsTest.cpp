@@ -1,11 +1,13 @@
 // The pieces the windows are built from: filters for Qt's file dialogs, pictures turned into
-// Qt pictures, where supplied files are found, and path boxes.
+// Qt pictures, where supplied files are found, path boxes, and the pictures the command line
+// names.
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
 
 #include "UiTestSupport.h"
 #include "UiTests.h"
+#include "ui/CommandLine.h"
 #include "ui/DataFiles.h"
 #include "ui/FileFilter.h"
 #include "ui/ImageConversion.h"
@@ -109,6 +111,29 @@ class SmallPartsTest : public QObject {
     const QString fitting = ui::fittingPath(path, metrics, available);
     QVERIFY(metrics.horizontalAdvance(fitting) <= available);
     QCOMPARE(fitting, shown);
+  }
+
+  // The pictures named on velmoor-gui's command line keep their bytes, valid text or not.
+  void namedPicturesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArrayList>("pictures");
+    QTest::newRow("not valid UTF-8") << QByteArrayList{"caf\xe9.png", "\xff\xfe/x.bmp"}
+                                     << QByteArrayList{"caf\xe9.png", "\xff\xfe/x.bmp"};
+    QTest::newRow("options left out; - is a name")
+        << QByteArrayList{"--reverse", "a.png", "-", "-x"} << QByteArrayList{"a.png", "-"};
+    QTest::newRow("after --, names only") << QByteArrayList{"a.png", "--", "--help", "-b.png"}
+                                          << QByteArrayList{"a.png", "--help", "-b.png"};
+    QTest::newRow("none") << QByteArrayList{} << QByteArrayList{};
+  }
+  void namedPicturesKeepTheirBytes() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArrayList, pictures);
+    std::vector<const char*> argv;
+    for (const QByteArray& argument : arguments) argv.push_back(argument.constData());
+    QByteArrayList named;
+    for (const std::filesystem::path& picture : ui::namedPictures(argv))
+      named.append(QByteArray::fromStdString(picture.native()));
+    QCOMPARE(named, pictures);
   }
 
   void pathBoxShowsTheFileNameAndTheWholePathOnRequest() {

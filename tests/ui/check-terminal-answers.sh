@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# velmoor-gui answers help, version and wrong usage on the terminal where there is no display.
+set -euo pipefail
+gui=$1
+version=$2
+failures=0
+# arguments | exit status | a line of standard output | all of standard error
+while IFS='|' read -r arguments status out err; do
+  read -ra words <<<"$arguments"
+  got=0
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
+           "$gui" "${words[@]}" 2>stderr.txt) || got=$?
+  complaint=$(<stderr.txt)
+  if [ "$got" != "$status" ] || ! grep -qF -- "$out" <<<"$said" || [ "$complaint" != "$err" ]; then
+    echo "FAIL: velmoor-gui $arguments: exit $got, said: $said$complaint"
+    failures=$((failures + 1))
+  fi
+done <<TABLE
+--help|0|[picture]|
+--help-all|0|--platform|
+--version|0|velmoor $version|
+-style fusion -v|0|velmoor $version|
+--bogus|1||velmoor: Unknown option 'bogus'.
+--version --bogus|1||velmoor: Unknown option 'bogus'.
+TABLE
+rm -f stderr.txt
+[ "$failures" -eq 0 ] && echo "terminal answers ok"
