@@ -60,8 +60,9 @@ int runCommandLine(int argc, char** argv) {
   extract->add_option("-k,--key", o.key, "Key picture")->required();
   extract
       ->add_option("-o,--output", o.output,
-                   "Name to write; the hidden file's extension is appended. - writes the file "
-                   "to standard output and its extension to standard error")
+                   "Name to write; the hidden file's extension is appended unless the name "
+                   "ends in it. - writes the file to standard output and its extension to "
+                   "standard error")
       ->required();
   extract->add_flag("-f,--force", o.force, "Replace an existing output");
   extract->add_flag("--ignore-seal", o.ignoreSeal,

@@ -72,7 +72,8 @@ class ExtractSession {
   bool writeRecordBody(const HiddenRecord& record);
   // Deciphers the whole body, then hands it to the front end's sink.
   bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record);
-  void notice(std::string_view text, std::string reason = {});
+  void notice(std::string_view text, std::string reason = {},
+              Severity severity = Severity::Warning);
 
   ExtractView& view_;
   keying::KeyMaterial& key_;
