@@ -88,8 +88,9 @@ int runCommandLine(int argc, char** argv) {
   extract->add_option("-i,--input", o.picture, "Picture holding the file")->required();
   extract->add_option("-k,--key", o.key, "Key picture")->required();
   extract->add_option("-o,--output", o.output,
-                      "Name to write; the hidden file's extension is appended. - writes the file "
-                      "to standard output and its extension to standard error. For an envelope, "
+                      "Name to write; the hidden file's extension is appended unless the name "
+                      "ends in it. - writes the file to standard output and its extension to "
+                      "standard error. For an envelope, "
                       "the folder its files are restored into (created if missing), all or "
                       "nothing; - writes the bytes of its one file");
   extract->add_flag("-f,--force", o.force,

@@ -84,7 +84,7 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
   // Plain bytes another tool sealed are one file without a name of its own: written as chosen.
   const auto chosen = view_.chooseFile(
       files ? FileDialogRequest{FilePurpose::RestoreFolder, true, " Restore The Hidden Files In ",
-                                "", "", "", true}
+                                "", "", "", "", true}
             : FileDialogRequest{FilePurpose::SaveExtracted, true, " Save The Extracted File At ",
                                 kExtractedFilter, "", ""});
   if (!chosen) return false;

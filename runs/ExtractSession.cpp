@@ -14,8 +14,11 @@
 
 namespace velmoor::runs {
 
-void ExtractSession::notice(std::string_view text, std::string reason) {
-  view_.showMessage({MessageStyle::PlainNotice, std::string(text), true, std::move(reason)});
+void ExtractSession::notice(std::string_view text, std::string reason, Severity severity) {
+  // The extraction has stopped: the status line no longer says it is under way.
+  view_.setStatus(text::kWelcome);
+  view_.showMessage(
+      {MessageStyle::PlainNotice, std::string(text), true, std::move(reason), severity});
 }
 
 Outcome ExtractSession::loadStegImage() {
@@ -80,11 +83,11 @@ Outcome ExtractSession::extractMessageFile() {
   beginLongStep(view_, LongStep::Extracting);
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
+    view_.setStatus(text::kWelcome);
     showBox(
         view_,
         std::string(restored_ ? text::kFilesRestored : text::kExtracted) + extractedPath_.string(),
         false);
-    view_.setStatus(text::kWelcome);
     return Outcome::Done;
   }
   view_.setStatus(text::kWelcome);
@@ -102,7 +105,7 @@ Outcome ExtractSession::inspectMessageFile() {
   std::vector<std::uint8_t> message;
   readEnvelopeLock(*record, message);
   if (record->seal != carrier::SealVerdict::Broken) return Outcome::Done;
-  notice(text::kSealBroken);
+  notice(text::kSealBroken, {}, Severity::Critical);
   return Outcome::Refused;
 }
 
@@ -123,7 +126,9 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
     lastRecord_ = RecordFacts{record->extension, record->length, std::nullopt};
     return std::move(*record);
   }
-  notice(problemMessage(std::get<HiddenRecordProblem>(read)));
+  const HiddenRecordProblem problem = std::get<HiddenRecordProblem>(read);
+  notice(problemMessage(problem), {},
+         problem == HiddenRecordProblem::NoMemory ? Severity::Critical : Severity::Warning);
   return std::nullopt;
 }
 
@@ -136,28 +141,27 @@ bool ExtractSession::sealAllowsWriting(carrier::SealVerdict seal) {
       view_.note(text::kNotSealed);
       return true;
     case carrier::SealVerdict::Broken:
-      notice(text::kSealBroken);
+      notice(text::kSealBroken, {}, Severity::Critical);
       return ignoreBrokenSeal_;
   }
   return false;
 }
 
 bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
-  const auto chosen = view_.chooseFile(
-      {FilePurpose::SaveExtracted, true, " Save The Extracted File At ", kExtractedFilter, "", ""});
+  const auto chosen =
+      view_.chooseFile({FilePurpose::SaveExtracted, true, " Save The Extracted File At ",
+                        kExtractedFilter, "", "", record.extension});
   if (!chosen) return false;
   if (ExtractedFileSink* sink = view_.extractedFileSink()) {
     extractedPath_ = *chosen;
     return passToSink(*sink, record);
   }
-  // A file hidden without an extension comes back without one, not with a trailing dot.
-  extractedPath_ = record.extension.empty()
-                       ? *chosen
-                       : std::filesystem::path(chosen->string() + "." + record.extension);
+  extractedPath_ = withStoredExtension(*chosen, record.extension);
   OutputFile writer(view_, extractedPath_, keySlot_.path);
   const auto cannotWrite = [&] {
     const std::string why = writer.error();
-    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why));
+    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why),
+           Severity::Critical);
     return false;
   };
   if (!writer.open()) return cannotWrite();
@@ -180,14 +184,14 @@ bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& rec
   try {
     file.reserve(record.body.size());
   } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError);
+    notice(text::kMemoryError, {}, Severity::Critical);
     return false;
   }
   cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
     file.insert(file.end(), plain.begin(), plain.end());
   });
   const bool taken = sink.take(file, record.extension);
-  if (!taken) notice(text::kProblemWriting, sink.error());
+  if (!taken) notice(text::kProblemWriting, sink.error(), Severity::Critical);
   return taken;
 }
 

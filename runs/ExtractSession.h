@@ -85,7 +85,8 @@ class ExtractSession {
   bool writeRecordBody(const HiddenRecord& record);
   // Deciphers the whole body, then hands it to the front end's sink.
   bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record);
-  void notice(std::string_view text, std::string reason = {});
+  void notice(std::string_view text, std::string reason = {},
+              Severity severity = Severity::Warning);
   // The body deciphered whole, in memory; nothing after the notice when memory runs out.
   std::optional<std::vector<std::uint8_t>> decipherWhole(const HiddenRecord& record);
   // For an envelope: reads what opens it into the record's facts; nothing for any other file.

@@ -57,9 +57,9 @@ bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> by
 
 }  // namespace
 
-Outcome HideSession::refuse(std::string_view text, std::string reason) {
+Outcome HideSession::refuse(std::string_view text, std::string reason, Severity severity) {
   view_.setStatus(text::kWelcome);
-  showBox(view_, text, true, std::move(reason));
+  showBox(view_, text, true, std::move(reason), severity);
   return Outcome::Refused;
 }
 
@@ -112,6 +112,7 @@ Outcome HideSession::loadOriginalImage() {
   }
   carrierReady_ = true;
   capacityBytes_ = carrier::ComputeCapacity(carrier_->width(), carrier_->height());
+  originalPath_ = *path;
   view_.showOriginalPath(*path);
   view_.setStatus(text::kWelcome);
   showBox(view_, capacityText(), false);
@@ -129,7 +130,7 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   std::string error;
   auto message = files::readFileHead(path, static_cast<std::uint64_t>(capacityBytes_) + 1, error);
   if (!message) {
-    outcome = refuseRun(text::kCannotOpenFile, reasonAbout(path, error));
+    outcome = refuseRun(text::kCannotOpenFile, reasonAbout(path, error), Severity::Critical);
     return std::nullopt;
   }
   if (message->size() >= static_cast<std::size_t>(capacityBytes_)) {
@@ -162,9 +163,9 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcom
   return std::move(envelope.bytes);
 }
 
-Outcome HideSession::refuseRun(std::string_view text, std::string reason) {
+Outcome HideSession::refuseRun(std::string_view text, std::string reason, Severity severity) {
   savedShown_ = false;
-  return refuse(text, std::move(reason));
+  return refuse(text, std::move(reason), severity);
 }
 
 Outcome HideSession::loadMessageFile() {
@@ -223,7 +224,7 @@ Outcome HideSession::loadMessageFile() {
                            [&](std::size_t done) { enciphering.report(done, record.size()); });
     enciphering.finish();
   } catch (const std::bad_alloc&) {
-    return refuseRun(text::kMemoryError);
+    return refuseRun(text::kMemoryError, {}, Severity::Critical);
   }
   carrier::SystemRandomBits randomBits;
   carrier::LowBitWriter writer = writing_ == Writing::Matching
@@ -246,14 +247,17 @@ Outcome HideSession::loadMessageFile() {
 
 Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
   view_.setStatus(text::kSavePrompt);
-  const auto target =
-      view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", ""});
+  const std::string suggested = originalPath_.stem().string() + "-hidden.png";
+  const auto target = view_.chooseFile(
+      {FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", suggested});
   if (!target) {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
+  view_.setStatus(text::kSavingPrompt);
   const auto cannotWrite = [&](std::string_view why) {
-    return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why));
+    return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why),
+                     Severity::Critical);
   };
   const auto code = view_.saveFormatFor(*target);
   if (!code) return cannotWrite(unknownOutputType(image::extensionOf(*target)));

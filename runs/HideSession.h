@@ -77,9 +77,11 @@ class HideSession {
 
  private:
   static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
-  Outcome refuse(std::string_view text, std::string reason = {});
-  Outcome refuseRun(std::string_view text,
-                    std::string reason = {});  // a refused hide run also clears the saved panel
+  Outcome refuse(std::string_view text, std::string reason = {},
+                 Severity severity = Severity::Warning);
+  // A refused hide run also clears the saved panel.
+  Outcome refuseRun(std::string_view text, std::string reason = {},
+                    Severity severity = Severity::Warning);
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
@@ -93,6 +95,7 @@ class HideSession {
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
   std::optional<image::Image> originalPreview_;
+  std::filesystem::path originalPath_;  // the accepted original's, for the name the save offers
   KeySlot keySlot_;
   bool carrierReady_ = false;
   std::int32_t capacityBytes_ = 0;

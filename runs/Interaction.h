@@ -27,12 +27,15 @@ enum class FilePurpose {
 
 struct FileDialogRequest {
   FilePurpose purpose;
-  bool save = false;  // a save dialog: new or existing names, replaced without asking
+  bool save = false;  // a save dialog: new or existing names
   std::string_view title;
   // Pairs of description and pattern separated by "|", ending in "||".
   std::string_view filter;
   std::string_view defaultExtension;
   std::string_view initialName;
+  // The extension the run adds to the chosen name (withStoredExtension): a front end that asks
+  // before replacing a file asks about the name that will be written.
+  std::string_view storedExtension = {};
   bool folder = false;  // a folder, created when missing, rather than a file
 };
 
@@ -42,10 +45,20 @@ enum class PassphrasePurpose {
   Open   // the one an envelope was sealed with
 };
 
+// The name an extracted file is written under: the chosen name and the stored extension, unless
+// the chosen name ends in that extension already ("report.txt" stays "report.txt").
+std::filesystem::path withStoredExtension(const std::filesystem::path& chosen,
+                                          std::string_view extension);
+
 enum class MessageStyle {
-  DialogBox,    // caption " VELMOOR ", warning icon, OK
-  PlainNotice,  // the application's title, no icon, OK
+  DialogBox,    // caption " VELMOOR ", OK
+  PlainNotice,  // the application's title, OK
 };
+
+// How much a failure weighs: a refusal of what the user chose changes nothing and is answered by
+// choosing again; a critical one is work that could not be done (a file that cannot be read or
+// written, no memory, a damaged hidden file).
+enum class Severity { Warning, Critical };
 
 struct Message {
   MessageStyle style = MessageStyle::DialogBox;
@@ -55,6 +68,7 @@ struct Message {
   // reason the layer beneath gave ("out.png: Permission denied"). Empty when there is none; the
   // desktop's texts are fixed and it ignores this.
   std::string reason = {};
+  Severity severity = Severity::Warning;  // of a failure; a success notice informs
 };
 
 // Takes an extracted file in place of a file on disk (the command line's standard output). It
@@ -155,7 +169,8 @@ class Interaction : public virtual Questions,
 };
 
 // The dialogs' message box.
-void showBox(Notices& ui, std::string_view text, bool failure = true, std::string reason = {});
+void showBox(Notices& ui, std::string_view text, bool failure = true, std::string reason = {},
+             Severity severity = Severity::Warning);
 
 // The status prompt shown while a long step runs.
 std::string_view longStepPrompt(LongStep step);

@@ -18,6 +18,7 @@ inline constexpr std::string_view kEncryptingPrompt =
     "Please Wait while the file is being Encrypted !";
 inline constexpr std::string_view kSavePrompt =
     "Please select destination path to save the Image !";
+inline constexpr std::string_view kSavingPrompt = "Please Wait while the Image is being Saved !";
 
 // Status prompts of the extract dialog.
 inline constexpr std::string_view kSelectStegPrompt =

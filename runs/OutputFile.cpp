@@ -51,7 +51,8 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
     if (probe.open()) return Outcome::Done;
     why = probe.error();
   }
-  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why));
+  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why),
+          Severity::Critical);
   return Outcome::Refused;
 }
 
@@ -59,7 +60,7 @@ Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base) {
   const auto why = files::folderProblem(base);
   if (!why) return Outcome::Done;
   ui.showMessage({MessageStyle::PlainNotice, std::string(text::kProblemWriting), true,
-                  reasonAbout(base, *why)});
+                  reasonAbout(base, *why), Severity::Critical});
   return Outcome::Refused;
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ui/DialogLayout.h"
+#include "ui/KeyboardOrder.h"
 
 namespace velmoor::ui {
 
@@ -77,6 +78,7 @@ CAboutDialog::CAboutDialog(QWidget* parent)
   ok->setDefault(true);
   ok->setFocus();
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  giveAltShortcuts(this);
 }
 
 }  // namespace velmoor::ui

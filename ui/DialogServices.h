@@ -5,11 +5,14 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "runs/Interaction.h"
 #include "ui/RememberedFolders.h"
 
+class QFileDialog;
+class QMessageBox;
 class QObject;
 class QUrl;
 class QWidget;
@@ -52,7 +55,16 @@ class QtDialogServices final : public DialogServices {
   void chooseOneSteps(bool on) override { folders_.chooseOneSteps(on); }
 
  private:
+  // Starts on the filter last used for the purpose and asks before a file of the name to be
+  // written is replaced; "No" goes back to the dialog.
+  std::optional<std::filesystem::path> chooseSaveName(QFileDialog& dialog,
+                                                      const runs::FileDialogRequest& request);
+
   RememberedFolders folders_;
 };
+
+// The message box that shows `message`: its caption by style, its icon by weight (information
+// for a success notice, warning for a refusal, critical for work that failed), one OK button.
+std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent);
 
 }  // namespace velmoor::ui

@@ -12,6 +12,7 @@
 #include "ui/ExtractDialog.h"
 #include "ui/HelpPage.h"
 #include "ui/HideDialog.h"
+#include "ui/KeyboardOrder.h"
 #include "ui/LogicalCanvas.h"
 
 namespace velmoor::ui {
@@ -34,7 +35,7 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
     void (CMainDialog::*slot)();
     bool isDefault;
   };
-  // Tab order; on screen they read Hide, Extract, About, Help, Exit.
+  // On screen they read Hide, Extract, About, Help, Exit, and so does Tab (below).
   const ButtonSpec buttons[] = {
       {"hideMessage", "Hide The Message", 124, &CMainDialog::OnHideMessage, true},
       {"extractMessage", "Extract The Message", 146, &CMainDialog::OnExtractMessage, false},
@@ -60,6 +61,8 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
   connect(about, &QAction::triggered, this, &CMainDialog::OnAbout);
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+  tabInScreenOrder(this);
+  giveAltShortcuts(this);
 }
 
 void CMainDialog::paintEvent(QPaintEvent*) {

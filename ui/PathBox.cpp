@@ -24,7 +24,11 @@ QString fittingPath(const QString& path, const QFontMetrics& metrics, int width)
   return metrics.elidedText(path, Qt::ElideLeft, width);
 }
 
-PathBox::PathBox(QWidget* parent) : QLineEdit(parent) { setReadOnly(true); }
+PathBox::PathBox(QWidget* parent) : QLineEdit(parent) {
+  setReadOnly(true);
+  // Nothing to type: Tab passes it by, a click still gives it the focus to scroll or copy.
+  setFocusPolicy(Qt::ClickFocus);
+}
 
 void PathBox::setPath(const QString& path) {
   path_ = path;

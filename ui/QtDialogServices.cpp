@@ -2,8 +2,10 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -29,6 +31,31 @@ QString viewerFailure(int code, const QByteArray& said) {
   return QStringLiteral("No web browser could show it.\n") + words;
 }
 
+// The extension a filter saves in: "JP2 (*.jp2)" gives "jp2"; "All Files (*)" none.
+QString extensionOfFilter(const QString& filter) {
+  static const QRegularExpression pattern(QStringLiteral(R"(\*\.([A-Za-z0-9]+))"));
+  const QRegularExpressionMatch match = pattern.match(filter);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The question Qt's own save dialog asks, in its words and its translation.
+bool confirmReplace(QFileDialog& dialog, const QString& path) {
+  const QString question =
+      QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+          .arg(QFileInfo(path).fileName());
+  return QMessageBox::warning(&dialog, dialog.windowTitle(), question,
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
+}
+
+// Success notices inform; a failure is a refusal to choose again, or work that could not be
+// done.
+QMessageBox::Icon iconFor(const runs::Message& message) {
+  if (!message.failure) return QMessageBox::Information;
+  return message.severity == runs::Severity::Critical ? QMessageBox::Critical
+                                                      : QMessageBox::Warning;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> QtDialogServices::chooseFile(
@@ -36,32 +63,74 @@ std::optional<std::filesystem::path> QtDialogServices::chooseFile(
   QFileDialog dialog(parent, fromView(request.title));
   dialog.setNameFilter(toQtFilter(request.filter));
   dialog.setDefaultSuffix(fromView(request.defaultExtension));
-  if (request.save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  } else {
+  dialog.setDirectory(folders_.startFolder(request.purpose));
+  if (!request.save) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // "*.*" as a starting name is the all-files pattern, not a name to offer.
+    if (!request.initialName.empty() && request.initialName != "*.*")
+      dialog.selectFile(fromView(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().first();
+    folders_.remember(request.purpose, chosen);
+    return std::filesystem::path(QFile::encodeName(chosen).toStdString());
   }
-  dialog.setDirectory(folders_.startFolder(request.purpose));
-  // "*.*" as a starting name is the all-files pattern, not a name to offer.
-  if (!request.initialName.empty() && request.initialName != "*.*")
-    dialog.selectFile(fromView(request.initialName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog.selectedFiles().first();
-  folders_.remember(request.purpose, chosen);
-  return std::filesystem::path(QFile::encodeName(chosen).toStdString());
+  return chooseSaveName(dialog, request);
+}
+
+std::optional<std::filesystem::path> QtDialogServices::chooseSaveName(
+    QFileDialog& dialog, const runs::FileDialogRequest& request) {
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Asked below about the name that will be written, which for an extracted file only the
+  // stored extension completes.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QString offered = fromView(request.initialName);
+  const QString filter =
+      folders_.startFilter(request.purpose, dialog.nameFilters(), QFileInfo(offered).suffix());
+  if (!filter.isEmpty()) {
+    dialog.selectNameFilter(filter);
+    // A name without an extension is saved in the format of the filter chosen.
+    const auto followFilter = [&dialog](const QString& chosenFilter) {
+      const QString extension = extensionOfFilter(chosenFilter);
+      if (!extension.isEmpty()) dialog.setDefaultSuffix(extension);
+    };
+    followFilter(filter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    // The offered name is in the format the dialog starts on.
+    const QString extension = extensionOfFilter(filter);
+    if (!offered.isEmpty() && !extension.isEmpty())
+      offered = QFileInfo(offered).completeBaseName() + u'.' + extension;
+  }
+  if (!offered.isEmpty()) dialog.selectFile(offered);
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString typed = dialog.selectedFiles().first();
+    const std::filesystem::path written = runs::withStoredExtension(
+        std::filesystem::path(QFile::encodeName(typed).toStdString()), request.storedExtension);
+    const QString shown = QFile::decodeName(written.c_str());
+    if (!QFileInfo::exists(shown) || confirmReplace(dialog, shown)) {
+      folders_.remember(request.purpose, typed);
+      folders_.rememberFilter(request.purpose, dialog.selectedNameFilter());
+      return written;
+    }
+    // "No": back to the dialog, with the name as it was typed.
+    dialog.selectFile(QFileInfo(typed).fileName());
+  }
+}
+
+std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent) {
+  const bool box = message.style == runs::MessageStyle::DialogBox;
+  auto dialog = std::make_unique<QMessageBox>(
+      iconFor(message),
+      box ? fromView(runs::text::kBoxCaption) : QApplication::applicationDisplayName(),
+      QString::fromUtf8(message.text), QMessageBox::Ok, parent);
+  dialog->setTextFormat(Qt::PlainText);
+  return dialog;
 }
 
 void QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
-  const bool box = message.style == runs::MessageStyle::DialogBox;
-  QMessageBox dialog(
-      box ? QMessageBox::Warning : QMessageBox::NoIcon,
-      box ? fromView(runs::text::kBoxCaption) : QApplication::applicationDisplayName(),
-      QString::fromUtf8(message.text), QMessageBox::Ok, parent);
-  dialog.setTextFormat(Qt::PlainText);
-  dialog.exec();
+  messageBox(message, parent)->exec();
 }
 
 void QtDialogServices::openDocument(const QUrl& url, QObject* context,

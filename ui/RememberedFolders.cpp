@@ -31,6 +31,11 @@ QString keyOf(FilePurpose purpose) {
   return QStringLiteral("folders/other");
 }
 
+// "folders/savedImage" keeps its filter as "filters/savedImage".
+QString filterKeyOf(FilePurpose purpose) {
+  return keyOf(purpose).replace(QStringLiteral("folders/"), QStringLiteral("filters/"));
+}
+
 bool isPicture(FilePurpose purpose) {
   return purpose != FilePurpose::MessageFile && purpose != FilePurpose::SaveExtracted &&
          purpose != FilePurpose::RestoreFolder;
@@ -58,6 +63,23 @@ QString RememberedFolders::startFolder(FilePurpose purpose) const {
   const QString remembered = settings_->value(keyOf(purpose)).toString();
   if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
   return firstFolder(purpose);
+}
+
+QString RememberedFolders::startFilter(FilePurpose purpose, const QStringList& filters,
+                                       const QString& extension) const {
+  const QString remembered = settings_->value(filterKeyOf(purpose)).toString();
+  if (filters.contains(remembered)) return remembered;
+  const QString pattern = QStringLiteral("*.") + extension;
+  for (const QString& filter : filters)
+    if (!extension.isEmpty() &&
+        (filter.contains(pattern + u')') || filter.contains(pattern + u' ')))
+      return filter;
+  return filters.value(0);
+}
+
+void RememberedFolders::rememberFilter(FilePurpose purpose, const QString& filter) {
+  settings_->setValue(filterKeyOf(purpose), filter);
+  settings_->sync();
 }
 
 void RememberedFolders::remember(FilePurpose purpose, const QString& chosenFile) {

@@ -1,10 +1,12 @@
 // The folder in which each kind of file dialog last chose a file, and the hide dialog's choice
 // of writing, kept across sessions. Until a
 // kind has been used, its dialog starts in the user's Pictures folder (pictures) or home folder
-// (other files), never in the folder the program was started from.
+// (other files), never in the folder the program was started from. Save dialogs also keep the
+// filter, and with it the format, last chosen.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "runs/Interaction.h"
@@ -23,6 +25,11 @@ class RememberedFolders {
 
   QString startFolder(runs::FilePurpose purpose) const;
   void remember(runs::FilePurpose purpose, const QString& chosenFile);
+  // The filter of `filters` a save dialog starts on: the one last chosen for `purpose`, else the
+  // first whose pattern is for `extension`, else the first; empty when there are none.
+  QString startFilter(runs::FilePurpose purpose, const QStringList& filters,
+                      const QString& extension) const;
+  void rememberFilter(runs::FilePurpose purpose, const QString& filter);
   // The hide dialog's choice of ±1 writing, kept beside the folders.
   bool writesByOneSteps() const;
   void chooseOneSteps(bool on);

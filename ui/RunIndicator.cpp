@@ -40,11 +40,16 @@ void RunIndicator::showBar() {
   if (!step_) return;
   const std::string_view name = runs::longStepName(*step_);
   const QString step = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  // A step whose library reports only its start and its end is named without a figure: the
-  // busy cursor says that it works.
-  setFormat(fraction_ > 0 ? step + QStringLiteral("  %p%") : step);
-  setRange(0, kBarSteps);
-  setValue(static_cast<int>(fraction_ * kBarSteps));
+  // A step whose library reports only its start and its end gets a moving bar without a
+  // figure: an empty bar would look stuck.
+  if (fraction_ > 0) {
+    setFormat(step + QStringLiteral("  %p%"));
+    setRange(0, kBarSteps);
+    setValue(static_cast<int>(fraction_ * kBarSteps));
+  } else {
+    setFormat(step);
+    setRange(0, 0);
+  }
   show();
 }
 

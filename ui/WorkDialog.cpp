@@ -13,6 +13,7 @@
 
 #include "ui/DialogServices.h"
 #include "ui/ImageConversion.h"
+#include "ui/KeyboardOrder.h"
 #include "ui/LogicalCanvas.h"
 #include "ui/PathBox.h"
 #include "ui/RunIndicator.h"
@@ -210,6 +211,15 @@ bool WorkDialog::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+void WorkDialog::showEvent(QShowEvent* event) {
+  if (!keyboardReady_) {
+    tabInScreenOrder(this);
+    giveAltShortcuts(this);
+    keyboardReady_ = true;
+  }
+  QDialog::showEvent(event);
 }
 
 void WorkDialog::closeEvent(QCloseEvent* event) {

@@ -91,6 +91,7 @@ class WorkDialog : public QDialog,
   void press(const std::function<void()>& run);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
   void paintEvent(QPaintEvent* event) override;
@@ -129,7 +130,8 @@ class WorkDialog : public QDialog,
   QRect bannerPanel_;
   QLabel* status_ = nullptr;
   RunIndicator* indicator_ = nullptr;
-  bool running_ = false;  // a button press works
+  bool running_ = false;        // a button press works
+  bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
   std::vector<std::pair<QRect, QImage>> frozenPanels_;
   std::vector<DropTarget> dropTargets_;
   const DropTarget* highlighted_ = nullptr;

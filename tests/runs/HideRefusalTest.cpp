@@ -90,9 +90,10 @@ TEST_F(RunsTest, SuccessfulHideShowsItsPromptsAndMessagesInOrder) {
   EXPECT_EQ(seen.dialogs[2].title, " Open Message File Which Should Be Hidden ");
   EXPECT_EQ(seen.dialogs[3].title, " Save Image AS ");
   EXPECT_TRUE(seen.dialogs[3].save);
-  const std::vector<std::string> tail(seen.statuses.end() - 5, seen.statuses.end());
+  // While the picture is saved the status line says so, not "Please select destination...".
+  const std::vector<std::string> tail(seen.statuses.end() - 6, seen.statuses.end());
   EXPECT_THAT(tail, ElementsAre(text::kBrowseMessagePrompt, text::kEncryptingPrompt, text::kWelcome,
-                                text::kSavePrompt, text::kWelcome));
+                                text::kSavePrompt, text::kSavingPrompt, text::kWelcome));
 }
 
 TEST_F(RunsTest, UnwritableOrUnknownSaveTargetsLeaveNoFileAndKeepAnExistingOne) {

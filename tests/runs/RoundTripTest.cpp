@@ -60,14 +60,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, HideThenExtract, ::testing::ValuesIn(cases()),
                                   std::to_string(param.param.messageLength);
                          });
 
-TEST_F(RunsTest, ExtractedNameIsTheChosenPathPlusTheStoredExtension) {
+TEST_F(RunsTest, ExtractedNameIsTheChosenPathEndingInTheStoredExtension) {
   const auto carrier = picture("carrier.png", randomPicture(120, 40));
   const auto key = keyPicture();
   const struct {
     const char* messageName;
     const char* chosen;
     const char* written;
-  } cases[] = {{"notes.txt", "report.txt", "report.txt.txt"},
+  } cases[] = {{"notes.txt", "report.txt", "report.txt"},
+               {"notes.txt", "report.TXT", "report.TXT"},
+               {"notes.txt", "report.old", "report.old.txt"},
                {"notes.txt", "report", "report.txt"},
                {"Makefile", "build", "build"},
                {"photo.jpeg", "p", "p.jpe"}};

@@ -1,12 +1,16 @@
 // The extract dialog driven through its buttons, with the user's answers scripted.
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
+#include "ModalScript.h"
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 #include "runs/HideSession.h"
 #include "support/ScriptedView.h"
+#include "ui/DialogServices.h"
 #include "ui/ExtractDialog.h"
 
 namespace velmoor::testing {
@@ -74,9 +78,10 @@ class ExtractDialogTest : public QObject {
     QCOMPARE(services_->texts(),
              QStringList({" File Successfully Extracted , Location " + qs(recovered)}));
     QCOMPARE(services_->messages[0].style, runs::MessageStyle::DialogBox);
-    // The prompt stays up until the success box is closed.
-    QCOMPARE(services_->messages[0].status,
-             QString("Please Wait while the file is being Extracted !"));
+    QVERIFY(!services_->messages[0].failure);
+    // The extraction is over when its box says so, and so is the prompt.
+    QCOMPARE(services_->messages[0].status, kWelcome);
+    QCOMPARE(services_->storedExtensions.last(), QString("txt"));
     QCOMPARE(dialog_->statusText(), kWelcome);
     QVERIFY(readBytes(recovered) == readBytes(*folder_ / "note.txt"));
 
@@ -107,6 +112,60 @@ class ExtractDialogTest : public QObject {
     QVERIFY(press(*dialog_, "extractMessageFile"));
     QCOMPARE(services_->titles(), QStringList({" Save The Extracted File At "}));
     QVERIFY(readBytes(*folder_ / "recovered.txt") == readBytes(*folder_ / "note.txt"));
+  }
+
+  // A name typed with the stored extension is taken as it is; one without gets it.
+  void storedExtensionCompletesTheName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("without") << "report"
+                             << "report.txt";
+    QTest::newRow("with") << "report.txt"
+                          << "report.txt";
+    QTest::newRow("another") << "report.old"
+                             << "report.old.txt";
+  }
+  void storedExtensionCompletesTheName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    services_->answers = {*folder_ / "steg.png", *folder_ / "key.png",
+                          *folder_ / typed.toStdString()};
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QCOMPARE(pathIn("outputPath"), qs(*folder_ / written.toStdString()));
+    QVERIFY(readBytes(*folder_ / written.toStdString()) == readBytes(*folder_ / "note.txt"));
+  }
+
+  // The real save dialog asks before the extracted file replaces one, under the name the stored
+  // extension completes; "No" goes back to it, and nothing is written.
+  void replacingAFileIsAsked() {
+    ui::QtDialogServices services(qs(*folder_ / "velmoor.conf"));
+    ui::CExtractDialog dialog(services, *key_, QImage());
+    dialog.show();
+    const auto existing = saveFile(*folder_, "recovered.txt", 10);
+    QStringList asked;
+    std::vector<int> icons;
+    int saveDialogs = 0;
+    ModalScript script([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        asked << box->text();
+        icons.push_back(box->icon());
+        box->button(box->text().contains("replace") ? QMessageBox::No : QMessageBox::Ok)->click();
+      } else if (auto* save = qobject_cast<QFileDialog*>(w)) {
+        if (saveDialogs++ > 0) return save->reject();
+        typeFileName(save, *folder_ / "recovered");
+        static_cast<QDialog*>(save)->accept();
+      }
+    });
+    QVERIFY(dialog.chooseFor(runs::FilePurpose::StegImage, *folder_ / "steg.png"));
+    QVERIFY(dialog.chooseFor(runs::FilePurpose::KeyImage, *folder_ / "key.png"));
+    QVERIFY(press(dialog, "extractMessageFile"));
+    QVERIFY(!script.stuck());
+    QCOMPARE(asked, QStringList({"recovered.txt already exists.\nDo you want to replace it?",
+                                 " Problem in Extracting the File "}));
+    QCOMPARE(icons, (std::vector<int>{QMessageBox::Warning, QMessageBox::Warning}));
+    QCOMPARE(saveDialogs, 2);
+    QCOMPARE(std::filesystem::file_size(existing), 10u);
   }
 
   void refusals_data() {
@@ -167,6 +226,11 @@ class ExtractDialogTest : public QObject {
     for (const auto& m : services_->messages)
       seenStyles += m.style == runs::MessageStyle::PlainNotice ? 'P' : 'D';
     QCOMPARE(seenStyles, styles);
+    // Refusals, each under the welcome text: nothing is under way any more.
+    for (const auto& m : services_->messages) {
+      QCOMPARE(m.severity, runs::Severity::Warning);
+      QCOMPARE(m.status, kWelcome);
+    }
     QCOMPARE(services_->titles().contains(" Save The Extracted File At "),
              answers.contains(QString()));
     QCOMPARE(folder_->entries(), before);

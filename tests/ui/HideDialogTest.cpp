@@ -1,15 +1,20 @@
 // The hide dialog driven through its buttons, with the user's answers scripted.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include "ModalScript.h"
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 #include "image/ImageFile.h"
+#include "ui/DialogServices.h"
 #include "ui/HideDialog.h"
 
 namespace velmoor::testing {
@@ -111,12 +116,14 @@ class HideDialogTest : public QObject {
     const auto& save = services_->dialogs.back();
     QVERIFY(save.save);
     QCOMPARE(QString::fromUtf8(save.defaultExtension.data()), QString("bmp"));
+    QCOMPARE(services_->offeredNames.last(), QString("carrier-hidden.png"));
     QCOMPARE(services_->texts(),
              QStringList({kMaximum4kb, " Message Successfully Written ",
                           " Image Successully Saved , Location : " + qs(saved)}));
     for (const auto& m : services_->messages) {
       QCOMPARE(m.style, runs::MessageStyle::DialogBox);
       QCOMPARE(m.status, kWelcome);
+      QVERIFY(!m.failure);  // all three inform
     }
     QCOMPARE(dialog_->statusText(), kWelcome);
     QVERIFY(std::filesystem::file_size(saved) > 0);
@@ -182,6 +189,56 @@ class HideDialogTest : public QObject {
     QCOMPARE(dialog_->statusText(), kWelcome);
   }
 
+  // A refusal of what the user chose warns; work that could not be done is critical.
+  void failuresCarryTheirWeight() {
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "flat.png",    *folder_ / "key.png",
+                          *folder_ / "gone.txt",    *folder_ / "message.txt", *folder_ / "x.jpg"};
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadKeyImage",
+                               "loadMessageFile", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QCOMPARE(services_->texts(),
+             QStringList({kMaximum4kb, " Very poor quality key generated Select some other Image",
+                          " File Could NOT be Opened ", " Message Successfully Written ",
+                          " CANNOT Write The Image  "}));
+    using runs::Severity;
+    const std::vector<std::optional<Severity>> weights = {
+        std::nullopt, Severity::Warning, Severity::Critical, std::nullopt, Severity::Critical};
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+      const SeenMessage& m = services_->messages[i];
+      QCOMPARE(m.failure ? std::optional(m.severity) : std::nullopt, weights[i]);
+      QCOMPARE(m.status, kWelcome);
+    }
+  }
+
+  // The real save dialog asks before the hidden picture replaces a file; "No" goes back to it.
+  void replacingAFileIsAsked() {
+    ui::QtDialogServices services(qs(*folder_ / "velmoor.conf"));
+    ui::CHideDialog dialog(services, *key_, QImage());
+    dialog.show();
+    const auto existing = saveFile(*folder_, "existing.png", 10);
+    QStringList asked;
+    int saveDialogs = 0;
+    ModalScript script([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        asked << box->text();
+        box->button(box->text().contains("replace") ? QMessageBox::No : QMessageBox::Ok)->click();
+      } else if (auto* save = qobject_cast<QFileDialog*>(w)) {
+        if (saveDialogs++ > 0) return save->reject();
+        typeFileName(save, *folder_ / "existing");  // PNG, the filter it starts on
+        static_cast<QDialog*>(save)->accept();
+      }
+    });
+    QVERIFY(dialog.chooseFor(runs::FilePurpose::OriginalImage, *folder_ / "carrier.png"));
+    QVERIFY(dialog.chooseFor(runs::FilePurpose::KeyImage, *folder_ / "key.png"));
+    QVERIFY(dialog.chooseFor(runs::FilePurpose::MessageFile, *folder_ / "message.txt"));
+    QVERIFY(!script.stuck());
+    QCOMPARE(asked, QStringList({kMaximum4kb, " Message Successfully Written ",
+                                 "existing.png already exists.\nDo you want to replace it?"}));
+    QCOMPARE(saveDialogs, 2);
+    QCOMPARE(std::filesystem::file_size(existing), 10u);
+    QVERIFY(!dialog.session().savedShown());
+  }
+
   void cancelledSaveKeepsTheSavedPanelEmpty() {
     services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png", *folder_ / "message.txt",
                           std::nullopt};
@@ -215,12 +272,15 @@ class HideDialogTest : public QObject {
     QVERIFY(bar);
     int ticks = 0;
     QStringList barTexts;
+    QSet<QString> statuses;  // while the run works
     QTimer ticker;
     ticker.setInterval(10);
     connect(&ticker, &QTimer::timeout, [&] {
       if (ticks++ == 0) QVERIFY(press(*dialog_, "loadOriginalImage"));  // ignored: no dialog
       dialog_->update();
-      if (bar->isVisible()) barTexts << bar->text();
+      // A step that has not said how far it is shows a moving bar, named but without a figure.
+      if (bar->isVisible()) barTexts << (bar->maximum() == 0 ? bar->format() : bar->text());
+      if (dialog_->running()) statuses.insert(dialog_->statusText());
     });
     QElapsedTimer clock;
     clock.start();
@@ -238,6 +298,9 @@ class HideDialogTest : public QObject {
       QVERIFY2(QStringList({"enciphering", "encoding", "writing", "reading back"})
                    .contains(text.section("  ", 0, 0)),
                qPrintable(text));
+    // The status line says the picture is being saved while it is.
+    QVERIFY2(statuses.contains("Please Wait while the Image is being Saved !"),
+             qPrintable(QStringList(statuses.values()).join(',')));
     QCOMPARE(services_->titles().size(), 4);
     QCOMPARE(services_->statusAtDialogs.last(),
              QString("Please select destination path to save the Image !"));

@@ -1,8 +1,11 @@
 // The main window: what its buttons, keys and menu open, how it ends, its pictures and help, and
 // the picture given on the command line.
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -10,7 +13,11 @@
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
+#include "ui/AboutDialog.h"
+#include "ui/ExtractDialog.h"
+#include "ui/HideDialog.h"
 #include "ui/MainDialog.h"
+#include "ui/PathBox.h"
 
 namespace velmoor::testing {
 
@@ -31,6 +38,10 @@ class MainDialogTest : public QObject {
                                   << "Velmoor Version 2.1";
     QTest::newRow("About menu entry") << "aboutAction"
                                       << "Velmoor Version 2.1";
+    QTest::newRow("Alt+E") << "Alt+E"
+                           << "EXTRACT THE MESSAGE FILE FROM IMAGE";
+    QTest::newRow("Alt+A") << "Alt+A"
+                           << "Velmoor Version 2.1";
   }
   void opensItsWindows() {
     QFETCH(QString, how);
@@ -39,24 +50,76 @@ class MainDialogTest : public QObject {
     ScriptedServices services;
     ui::CMainDialog window(services, ui::DataFiles({qs(empty.path())}));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QString seen;
-    ModalWatch watch([&](QWidget* modal) {
-      if (!modal) return;
-      seen = modal->windowTitle();
-      modal->close();
-    });
+    ModalWatch watch(
+        [&](QWidget* modal) {
+          if (!modal) return;
+          seen = modal->windowTitle();
+          modal->close();
+        },
+        how.startsWith("Alt+") ? 500 : 0);
     if (how == "Enter")
       QTest::keyClick(&window, Qt::Key_Return);
+    else if (how.startsWith("Alt+"))
+      QTest::keyClick(&window, how.back().toLatin1(), Qt::AltModifier);
     else if (how == "aboutAction")
       window.findChild<QAction*>(how)->trigger();
     else
       QVERIFY(press(window, qPrintable(how)));
+    if (how.startsWith("Alt+")) QTRY_VERIFY(!seen.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!watch.stuck());
     QCOMPARE(seen, title);
     QVERIFY(window.isVisible());
     QVERIFY(services.messages.empty());
+  }
+
+  // Tab goes through every window as it reads, rows from the top and each row from the left,
+  // passing the read-only path boxes by; each button has an Alt letter of its own.
+  void keyboardFollowsTheScreen() {
+    TempFolder empty;
+    ScriptedServices services;
+    keying::KeyMaterial key;
+    ui::CMainDialog main(services, ui::DataFiles({qs(empty.path())}));
+    ui::CHideDialog hide(services, key, QImage());
+    ui::CExtractDialog extract(services, key, QImage());
+    ui::CAboutDialog about;
+    const struct {
+      QWidget* window;
+      QStringList order;
+    } windows[] = {{&main, {"hideMessage", "extractMessage", "about", "help", "exit"}},
+                   {&hide, {"loadOriginalImage", "loadKeyImage", "loadMessageFile"}},
+                   {&extract, {"loadStegImage", "loadKeyImage", "extractMessageFile"}},
+                   {&about, {"ok"}}};
+    for (const auto& [window, order] : windows) {
+      window->show();
+      window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(window));
+      for (auto* box : window->findChildren<ui::PathBox*>()) box->show();
+      window->findChild<QWidget*>(order.first())->setFocus();
+      QStringList reached;
+      for (qsizetype i = 0; i <= order.size(); ++i) {
+        reached << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      QCOMPARE(reached, order + QStringList{order.first()});
+
+      QSet<QString> letters;
+      for (const auto* button : window->findChildren<QAbstractButton*>()) {
+        const QString letter = QKeySequence::mnemonic(button->text()).toString();
+        QVERIFY2(!letter.isEmpty() && !letters.contains(letter), qPrintable(button->text()));
+        letters << letter;
+      }
+      window->hide();
+    }
+    // The letter works: Alt+K in the hide dialog is "Load Key Image".
+    hide.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hide));
+    QTest::keyClick(&hide, Qt::Key_K, Qt::AltModifier);
+    QTRY_COMPARE(services.titles(), QStringList({" Open Key Image  "}));
+    QCOMPARE(hide.findChild<QPushButton*>("loadKeyImage")->text(), QString("Load &Key Image"));
   }
 
   // Each opening of the hide dialog starts afresh.

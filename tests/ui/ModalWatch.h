@@ -13,9 +13,11 @@ namespace velmoor::testing {
 
 class ModalWatch {
  public:
-  // `act` gets the active modal window (or null) once the step's event loop runs.
-  explicit ModalWatch(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] { act(QApplication::activeModalWidget()); });
+  // `act` gets the active modal window (or null) once the step's event loop runs, or `delayMs`
+  // later for steps that open it after a while (a button clicked by its Alt letter shows itself
+  // pressed first).
+  explicit ModalWatch(std::function<void(QWidget*)> act, int delayMs = 0) {
+    QTimer::singleShot(delayMs, [act = std::move(act)] { act(QApplication::activeModalWidget()); });
     QTimer::singleShot(5000, &guard_, [this] {
       stuck_ = true;
       while (QWidget* modal = QApplication::activeModalWidget()) modal->close();

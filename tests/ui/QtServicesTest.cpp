@@ -1,12 +1,14 @@
 // The Qt side of the one interface: how file dialogs and message boxes are set up, the folders
 // the file dialogs remember, and handing documents to the desktop's viewer.
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
+#include "ModalScript.h"
 #include "ModalWatch.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
@@ -50,40 +52,128 @@ class QtServicesTest : public QObject {
                      "*.jpc *.pnm *.ras)"));
   }
 
-  void saveDialogReplacesWithoutAsking() {
+  // Replacing a file is asked about, under the name that will be written: the one the filter's
+  // extension or the stored extension completes. "No" goes back to the dialog.
+  void saveDialogsAskBeforeReplacing_data() {
+    QTest::addColumn<int>("purpose");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("picture as typed") << int(runs::FilePurpose::SaveImage) << ""
+                                      << "old.png"
+                                      << "old.png";
+    QTest::newRow("picture completed by its filter") << int(runs::FilePurpose::SaveImage) << ""
+                                                     << "old"
+                                                     << "old.png";
+    QTest::newRow("extracted file completed by its extension")
+        << int(runs::FilePurpose::SaveExtracted) << "txt"
+        << "recovered"
+        << "recovered.txt";
+    QTest::newRow("extracted file named in full") << int(runs::FilePurpose::SaveExtracted) << "txt"
+                                                  << "recovered.txt"
+                                                  << "recovered.txt";
+  }
+  void saveDialogsAskBeforeReplacing() {
+    QFETCH(int, purpose);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
     TempFolder folder;
-    writeBytes(folder / "old.png", {1, 2, 3});
+    writeBytes(folder / existing.toStdString(), {1, 2, 3});
+    const std::string extension = stored.toStdString();
+    const runs::FileDialogRequest request{
+        runs::FilePurpose(purpose),
+        true,
+        " Save At ",
+        extension.empty() ? runs::kSaveFilter : runs::kExtractedFilter,
+        extension.empty() ? "bmp" : "",
+        extension.empty() ? "carrier-hidden.png" : "",
+        extension};
     ui::QtDialogServices services(settingsFile());
-    bool confirms = true;
-    QString suffix;
-    ModalWatch watch([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (!dialog) return;
-      confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-      suffix = dialog->defaultSuffix();
-      dialog->selectFile(QString::fromStdString((folder / "old.png").string()));
-      static_cast<QDialog*>(dialog)->accept();  // public in QDialog
-    });
-    const auto chosen = services.chooseFile(
-        {runs::FilePurpose::SaveImage, true, " Save Image AS ", runs::kSaveFilter, "bmp", ""},
-        nullptr);
-    QVERIFY(!watch.stuck());
-    QVERIFY(!confirms);
-    QCOMPARE(suffix, QString("bmp"));
-    QCOMPARE(chosen.value_or(""), folder / "old.png");
+    for (const bool replace : {false, true}) {
+      int dialogsShown = 0;
+      QStringList questions;
+      ModalScript script([&](QWidget* w) {
+        if (auto* question = qobject_cast<QMessageBox*>(w)) {
+          questions << question->text();
+          question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+          // Back in the dialog after a "No": given up on.
+          if (dialogsShown++ > 0) return dialog->reject();
+          typeFileName(dialog, folder / typed.toStdString());
+          static_cast<QDialog*>(dialog)->accept();
+        }
+      });
+      const auto chosen = services.chooseFile(request, nullptr);
+      QVERIFY(!script.stuck());
+      QCOMPARE(questions, QStringList({existing + " already exists.\nDo you want to replace it?"}));
+      QCOMPARE(dialogsShown, replace ? 1 : 2);
+      QCOMPARE(chosen, replace ? std::optional(folder / existing.toStdString()) : std::nullopt);
+      QCOMPARE(readBytes(folder / existing.toStdString()), (std::vector<std::uint8_t>{1, 2, 3}));
+    }
+  }
+
+  // The picture's format is the filter's when the name has no extension; the dialog starts on the
+  // filter last chosen (PNG the first time, from the offered name), and offers the name in it.
+  void saveFilterDecidesTheFormat() {
+    TempFolder folder;
+    const runs::FileDialogRequest request{
+        runs::FilePurpose::SaveImage, true, " Save Image AS ", runs::kSaveFilter, "bmp",
+        "carrier-hidden.png"};
+    ui::QtDialogServices services(settingsFile());
+    const auto save = [&](const QString& filter, const QString& typed, QString& startFilter,
+                          QString& offered) {
+      ModalScript script([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) return;
+        startFilter = dialog->selectedNameFilter();
+        offered = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        if (!filter.isEmpty()) {
+          dialog->selectNameFilter(filter);
+          emit dialog->filterSelected(filter);  // as choosing it in the box does
+        }
+        typeFileName(dialog, folder / typed.toStdString());
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      return services.chooseFile(request, nullptr);
+    };
+    QString startFilter, offered;
+    QCOMPARE(save("JP2 (*.jp2)", "bighidden", startFilter, offered), folder / "bighidden.jp2");
+    QCOMPARE(startFilter, QString("Portable Network Graphics (*.png)"));
+    QCOMPARE(offered, QString("carrier-hidden.png"));
+    // Next time: JP2, and a typed extension still wins over the filter.
+    QCOMPARE(save({}, "other.bmp", startFilter, offered), folder / "other.bmp");
+    QCOMPARE(startFilter, QString("JP2 (*.jp2)"));
+    QCOMPARE(offered, QString("carrier-hidden.jp2"));
   }
 
   void messageBoxes_data() {
     QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("failure");
+    QTest::addColumn<int>("severity");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("icon");
-    QTest::newRow("dialog box") << int(runs::MessageStyle::DialogBox) << " VELMOOR "
-                                << int(QMessageBox::Warning);
-    QTest::newRow("plain notice") << int(runs::MessageStyle::PlainNotice) << "velmoor"
-                                  << int(QMessageBox::NoIcon);
+    const int warning = int(runs::Severity::Warning);
+    const int critical = int(runs::Severity::Critical);
+    const int box = int(runs::MessageStyle::DialogBox);
+    const int notice = int(runs::MessageStyle::PlainNotice);
+    QTest::newRow("success box") << box << false << warning << " VELMOOR "
+                                 << int(QMessageBox::Information);
+    QTest::newRow("refusal box") << box << true << warning << " VELMOOR "
+                                 << int(QMessageBox::Warning);
+    QTest::newRow("failure box") << box << true << critical << " VELMOOR "
+                                 << int(QMessageBox::Critical);
+    QTest::newRow("success notice")
+        << notice << false << warning << "velmoor" << int(QMessageBox::Information);
+    QTest::newRow("refusal notice")
+        << notice << true << warning << "velmoor" << int(QMessageBox::Warning);
+    QTest::newRow("failure notice")
+        << notice << true << critical << "velmoor" << int(QMessageBox::Critical);
   }
   void messageBoxes() {
     QFETCH(int, style);
+    QFETCH(bool, failure);
+    QFETCH(int, severity);
     QFETCH(QString, caption);
     QFETCH(int, icon);
     ui::QtDialogServices services(settingsFile());
@@ -99,7 +189,9 @@ class QtServicesTest : public QObject {
       buttons = box->standardButtons();
       box->accept();
     });
-    services.showMessage({runs::MessageStyle(style), " Select Key Image ", true}, nullptr);
+    services.showMessage(
+        {runs::MessageStyle(style), " Select Key Image ", failure, {}, runs::Severity(severity)},
+        nullptr);
     QVERIFY(!watch.stuck());
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenIcon, icon);

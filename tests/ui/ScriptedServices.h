@@ -20,6 +20,8 @@ struct SeenMessage {
   runs::MessageStyle style;
   QString text;
   QString status;  // the parent dialog's status line at that moment
+  bool failure = true;
+  runs::Severity severity = runs::Severity::Warning;
 };
 
 class ScriptedServices final : public ui::DialogServices {
@@ -29,6 +31,10 @@ class ScriptedServices final : public ui::DialogServices {
   std::vector<runs::FileDialogRequest> dialogs;
   std::vector<SeenMessage> messages;
   QStringList statusAtDialogs;  // the parent dialog's status line when each file dialog opened
+  // What each file dialog offered and what it would complete a name with; the requests' own
+  // views of these end with the call.
+  QStringList offeredNames;
+  QStringList storedExtensions;
   std::vector<QUrl> opened;
   // Set: the viewer gives up on every document, a moment later, with this reason.
   std::optional<QString> viewerFailure;
@@ -37,13 +43,18 @@ class ScriptedServices final : public ui::DialogServices {
                                                   QWidget* parent) override {
     dialogs.push_back(request);
     statusAtDialogs << statusOf(parent);
+    offeredNames << QString::fromUtf8(request.initialName.data(),
+                                      static_cast<qsizetype>(request.initialName.size()));
+    storedExtensions << QString::fromUtf8(request.storedExtension.data(),
+                                          static_cast<qsizetype>(request.storedExtension.size()));
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();
     answers.pop_front();
     return answer;
   }
   void showMessage(const runs::Message& message, QWidget* parent) override {
-    messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent)});
+    messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent),
+                        message.failure, message.severity});
   }
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString&)> failed) override {

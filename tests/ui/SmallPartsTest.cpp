@@ -12,6 +12,7 @@
 #include "ui/FileFilter.h"
 #include "ui/ImageConversion.h"
 #include "ui/PathBox.h"
+#include "ui/RunIndicator.h"
 
 namespace velmoor::testing {
 
@@ -19,6 +20,25 @@ class SmallPartsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A step that has not said how far it is gets a moving bar after half a second, named but
+  // without a figure; once it reports a fraction, the bar measures.
+  void runIndicatorMovesWhileAStepSaysNothing() {
+    QWidget window;
+    ui::RunIndicator bar(&window);
+    window.show();
+    bar.runStarts();
+    bar.report(runs::LongStep::Encoding, 0);
+    QVERIFY(!bar.isVisible());
+    QTRY_VERIFY(bar.isVisible());
+    QCOMPARE(bar.maximum(), 0);
+    QCOMPARE(bar.format(), QString("encoding"));
+    bar.report(runs::LongStep::Encoding, 0.5);
+    QCOMPARE(bar.maximum(), 1000);
+    QCOMPARE(bar.text(), QString("encoding  50%"));
+    bar.runEnds();
+    QVERIFY(!bar.isVisible());
+  }
+
   void filtersForQt_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");

@@ -1,15 +1,18 @@
-// Pictures of the windows for the README and the software centres: the main window, and the hide
+// Pictures of the windows for the README and the software centres: the main window, the hide
 // and extract dialogs after a whole run with copies of the example files in a folder of their
-// own, answered by script. Run under a display:
+// own, answered by script, and a message box of each weight. Run under a display:
 //   xvfb-run -a build/tests/ui/ui_screenshots docs/screenshots
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
+#include "runs/Messages.h"
 #include "ui/AboutDialog.h"
+#include "ui/DialogServices.h"
 #include "ui/ExtractDialog.h"
 #include "ui/HideDialog.h"
 #include "ui/MainDialog.h"
@@ -68,5 +71,29 @@ int main(int argc, char** argv) {
 
   velmoor::ui::CAboutDialog about;
   ok = save(about, out, "about-box.png") && ok;
+
+  // A notice informs, a refusal warns, work that could not be done is critical.
+  using velmoor::runs::Message;
+  using velmoor::runs::MessageStyle;
+  namespace text = velmoor::runs::text;
+  const struct {
+    Message message;
+    const char* file;
+  } boxes[] = {
+      {{MessageStyle::DialogBox, std::string(text::kMaximumSize) + "140" + std::string(text::kKb),
+        false},
+       "message-notice.png"},
+      {{MessageStyle::DialogBox, std::string(text::kPoorKey)}, "message-refusal.png"},
+      {{MessageStyle::DialogBox,
+        std::string(text::kCannotWriteImage),
+        true,
+        {},
+        velmoor::runs::Severity::Critical},
+       "message-failure.png"},
+  };
+  for (const auto& box : boxes) {
+    const auto shown = velmoor::ui::messageBox(box.message, nullptr);
+    ok = save(*shown, out, box.file) && ok;
+  }
   return ok ? 0 : 1;
 }
