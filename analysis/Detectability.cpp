@@ -207,27 +207,21 @@ SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
   return spread;
 }
 
-double thresholdOf(Detector detector) {
-  switch (detector) {
-    case Detector::Rs:
-      return kRsThreshold;
-    case Detector::Spa:
-      return kSpaThreshold;
-    case Detector::ChiSquare:
-      return kChiSquareRunThreshold;
-    case Detector::StripRs:
-      return kStripRsThreshold;
-    case Detector::Hcf:
-      return kHcfThreshold;
-    case Detector::StripHcf:
-      return kStripHcfThreshold;
-  }
-  return 0;
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kDetectors.size(); ++i)
+        if (kDetectorFacts[i].detector != kDetectors[i]) return false;
+      return true;
+    }(),
+    "one row of facts for every detector, in the same order");
+
+const DetectorFacts& factsOf(Detector detector) {
+  return kDetectorFacts.at(static_cast<std::size_t>(detector));
 }
 
-bool flagsLowReadings(Detector detector) {
-  return detector == Detector::Hcf || detector == Detector::StripHcf;
-}
+double thresholdOf(Detector detector) { return factsOf(detector).threshold; }
+
+bool flagsLowReadings(Detector detector) { return factsOf(detector).flagsLowReadings; }
 
 std::optional<double> readingOf(Detector detector, const Readings& readings) {
   switch (detector) {

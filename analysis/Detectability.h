@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
@@ -70,6 +71,23 @@ struct SeedSpread {
   std::optional<ReadingRange> stripHcf;
 };
 inline constexpr std::uint32_t kSpreadSeeds = 5;
+
+// What is fixed about each test: its name in JSON, where it flags, and which way.
+struct DetectorFacts {
+  Detector detector;
+  std::string_view key;
+  double threshold;
+  bool flagsLowReadings;  // at or below the threshold rather than at or above
+};
+inline constexpr std::array<DetectorFacts, kDetectors.size()> kDetectorFacts = {{
+    {Detector::Rs, "rs", kRsThreshold, false},
+    {Detector::Spa, "spa", kSpaThreshold, false},
+    {Detector::ChiSquare, "chi_square_run", kChiSquareRunThreshold, false},
+    {Detector::StripRs, "strip_rs", kStripRsThreshold, false},
+    {Detector::Hcf, "hcf", kHcfThreshold, true},
+    {Detector::StripHcf, "strip_hcf", kStripHcfThreshold, true},
+}};
+const DetectorFacts& factsOf(Detector detector);
 
 double thresholdOf(Detector detector);
 // True for the tests that flag a reading at or below their threshold.

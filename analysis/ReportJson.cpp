@@ -39,23 +39,7 @@ class JsonObject {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-const char* keyOf(Detector detector) {
-  switch (detector) {
-    case Detector::Rs:
-      return "rs";
-    case Detector::Spa:
-      return "spa";
-    case Detector::ChiSquare:
-      return "chi_square_run";
-    case Detector::StripRs:
-      return "strip_rs";
-    case Detector::Hcf:
-      return "hcf";
-    case Detector::StripHcf:
-      return "strip_hcf";
-  }
-  return "";
-}
+std::string keyOf(Detector detector) { return std::string(factsOf(detector).key); }
 
 std::string number(const std::optional<double>& value) { return decimal(value, kDecimals, "null"); }
 std::string boolean(bool value) { return value ? "true" : "false"; }

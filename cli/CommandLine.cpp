@@ -55,9 +55,15 @@ int runCommandLine(int argc, char** argv) {
     command->add_flag("--passphrase", o.passphrase, typed)->excludes(fromFile);
   };
 
+  // The picture a verb works on and the key picture, both required.
+  const auto pictureAndKey = [&o](CLI::App* command, const std::string& names, std::string& picture,
+                                  const std::string& help) {
+    command->add_option(names, picture, help)->required();
+    command->add_option("-k,--key", o.key, "Key picture")->required();
+  };
+
   auto* hide = app.add_subcommand("hide", "Hide a file in a picture");
-  hide->add_option("-c,--carrier", o.carrier, "Picture to hide the file in")->required();
-  hide->add_option("-k,--key", o.key, "Key picture")->required();
+  pictureAndKey(hide, "-c,--carrier", o.carrier, "Picture to hide the file in");
   hide->add_option("-m,--message", o.messages,
                    "File to hide; - reads it from standard input. Given several times, or naming "
                    "a folder, hides them all in an envelope, names kept relative to what was "
@@ -85,8 +91,7 @@ int runCommandLine(int argc, char** argv) {
   quietAndJson(hide);
 
   auto* extract = app.add_subcommand("extract", "Extract a hidden file");
-  extract->add_option("-i,--input", o.picture, "Picture holding the file")->required();
-  extract->add_option("-k,--key", o.key, "Key picture")->required();
+  pictureAndKey(extract, "-i,--input", o.picture, "Picture holding the file");
   extract->add_option("-o,--output", o.output,
                       "Name to write; the hidden file's extension is appended unless the name "
                       "ends in it. - writes the file to standard output and its extension to "

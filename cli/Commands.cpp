@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <iomanip>
 #include <iostream>
@@ -41,28 +42,14 @@ runs::Outcome inOrder(Step&&... steps) {
   return outcome;
 }
 
+// The JSON names of a seal's verdicts and of an envelope's locks, in their enums' order.
 std::string_view sealName(runs::SealVerdict verdict) {
-  switch (verdict) {
-    case runs::SealVerdict::Verified:
-      return "verified";
-    case runs::SealVerdict::Broken:
-      return "broken";
-    case runs::SealVerdict::Absent:
-      return "absent";
-  }
-  return "absent";
+  constexpr std::array<std::string_view, 3> kNames = {"verified", "broken", "absent"};
+  return kNames.at(static_cast<std::size_t>(verdict));
 }
-
 std::string_view lockName(runs::EnvelopeLock lock) {
-  switch (lock) {
-    case runs::EnvelopeLock::KeyPicture:
-      return "key picture";
-    case runs::EnvelopeLock::Passphrase:
-      return "passphrase";
-    case runs::EnvelopeLock::Other:
-      break;
-  }
-  return "other";
+  constexpr std::array<std::string_view, 3> kNames = {"key picture", "passphrase", "other"};
+  return kNames.at(static_cast<std::size_t>(lock));
 }
 
 // Where a passphrase comes from: a file when one is named, the terminal when asked for; for

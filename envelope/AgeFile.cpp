@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 
+#include <array>
+
 #include "envelope/AgeFormat.h"
 #include "envelope/AgeRecipients.h"
 #include "envelope/AgeStream.h"
@@ -11,32 +13,19 @@ namespace velmoor::envelope {
 
 namespace {
 
+// What each verdict of the header's parse and of the stanzas' unwrapping means for the file, in
+// their enums' order.
 AgeVerdict fromHeaderVerdict(HeaderVerdict verdict) {
-  switch (verdict) {
-    case HeaderVerdict::Parsed:
-      return AgeVerdict::Opened;
-    case HeaderVerdict::NotAge:
-      return AgeVerdict::NotAge;
-    case HeaderVerdict::UnsupportedVersion:
-      return AgeVerdict::UnsupportedVersion;
-    case HeaderVerdict::Malformed:
-      break;
-  }
-  return AgeVerdict::Malformed;
+  constexpr std::array<AgeVerdict, 4> kMeaning = {AgeVerdict::Opened, AgeVerdict::NotAge,
+                                                  AgeVerdict::UnsupportedVersion,
+                                                  AgeVerdict::Malformed};
+  return kMeaning.at(static_cast<std::size_t>(verdict));
 }
-
 AgeVerdict fromUnwrapVerdict(UnwrapVerdict verdict) {
-  switch (verdict) {
-    case UnwrapVerdict::Unwrapped:
-      return AgeVerdict::Opened;
-    case UnwrapVerdict::NoMatch:
-      return AgeVerdict::WrongKey;
-    case UnwrapVerdict::WorkFactorTooHigh:
-      return AgeVerdict::WorkFactorTooHigh;
-    case UnwrapVerdict::Malformed:
-      break;
-  }
-  return AgeVerdict::Malformed;
+  constexpr std::array<AgeVerdict, 4> kMeaning = {AgeVerdict::Opened, AgeVerdict::WrongKey,
+                                                  AgeVerdict::Malformed,
+                                                  AgeVerdict::WorkFactorTooHigh};
+  return kMeaning.at(static_cast<std::size_t>(verdict));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "runs/Interaction.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "image/FormatRegistry.h"
@@ -41,34 +42,40 @@ std::optional<image::FormatCode> OutputPolicy::saveFormatFor(
   return saveFormatForExtension(image::extensionOf(target));
 }
 
-std::string_view longStepPrompt(LongStep step) {
-  switch (step) {
-    case LongStep::Enciphering:
-      return text::kEncryptingPrompt;
-    case LongStep::Extracting:
-      return text::kExtractingPrompt;
-    default:
-      return {};
-  }
+namespace {
+
+// Each long step's name in a progress figure, and the status prompt it runs under (none: the
+// prompt of the moment), in the order of LongStep.
+struct LongStepTexts {
+  LongStep step;
+  std::string_view name;
+  std::string_view prompt;
+};
+constexpr std::array<LongStepTexts, 6> kLongSteps = {{
+    {LongStep::Decoding, text::kDecodingStep, {}},
+    {LongStep::Enciphering, text::kEncipheringStep, text::kEncryptingPrompt},
+    {LongStep::Encoding, text::kEncodingStep, {}},
+    {LongStep::Writing, text::kWritingStep, {}},
+    {LongStep::ReadingBack, text::kReadingBackStep, {}},
+    {LongStep::Extracting, text::kExtractingStep, text::kExtractingPrompt},
+}};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kLongSteps.size(); ++i)
+        if (kLongSteps[i].step != static_cast<LongStep>(i)) return false;
+      return kLongSteps.back().step == LongStep::Extracting;
+    }(),
+    "one row for every long step, in their order");
+
+const LongStepTexts& textsOf(LongStep step) {
+  return kLongSteps.at(static_cast<std::size_t>(step));
 }
 
-std::string_view longStepName(LongStep step) {
-  switch (step) {
-    case LongStep::Decoding:
-      return text::kDecodingStep;
-    case LongStep::Enciphering:
-      return text::kEncipheringStep;
-    case LongStep::Encoding:
-      return text::kEncodingStep;
-    case LongStep::Writing:
-      return text::kWritingStep;
-    case LongStep::ReadingBack:
-      return text::kReadingBackStep;
-    case LongStep::Extracting:
-      return text::kExtractingStep;
-  }
-  return {};
-}
+}  // namespace
+
+std::string_view longStepPrompt(LongStep step) { return textsOf(step).prompt; }
+
+std::string_view longStepName(LongStep step) { return textsOf(step).name; }
 
 void beginLongStep(Interaction& ui, LongStep step) {
   ui.setStatus(longStepPrompt(step));

@@ -72,19 +72,15 @@ std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
   return hex;
 }
 
+// The testkit's word for each verdict; every other verdict is a header failure.
 std::string expectation(AgeVerdict verdict) {
-  switch (verdict) {
-    case AgeVerdict::Opened:
-      return "success";
-    case AgeVerdict::WrongKey:
-      return "no match";
-    case AgeVerdict::HeaderDamaged:
-      return "HMAC failure";
-    case AgeVerdict::PayloadDamaged:
-      return "payload failure";
-    default:
-      return "header failure";
-  }
+  static const std::map<AgeVerdict, std::string> kWords = {
+      {AgeVerdict::Opened, "success"},
+      {AgeVerdict::WrongKey, "no match"},
+      {AgeVerdict::HeaderDamaged, "HMAC failure"},
+      {AgeVerdict::PayloadDamaged, "payload failure"}};
+  const auto word = kWords.find(verdict);
+  return word == kWords.end() ? "header failure" : word->second;
 }
 
 std::vector<std::string> vectorNames() {
