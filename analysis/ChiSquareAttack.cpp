@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <boost/math/special_functions/gamma.hpp>
 
+#include "carrier/CarrierLayout.h"
+
 namespace velmoor::analysis {
 
 namespace {
@@ -15,7 +17,6 @@ constexpr std::uint32_t kMinimumPairTotal = 10;
 // pixels, which hold too few values for the test to say anything.
 constexpr std::uint64_t kTargetCheckpoints = 100;
 constexpr std::uint64_t kMinimumStep = 1024;
-constexpr std::uint64_t kGroupPixels = 8;
 
 }  // namespace
 
@@ -54,8 +55,8 @@ double chiSquareProbability(const ValueHistogram& histogram) {
 
 Checkpoints::Checkpoints(std::uint64_t pixels) : pixels_(pixels) {
   const std::uint64_t share = (pixels + kTargetCheckpoints - 1) / kTargetCheckpoints;
-  const std::uint64_t groups = (share + kGroupPixels - 1) / kGroupPixels;
-  step_ = std::max(kMinimumStep, groups * kGroupPixels);
+  const std::uint64_t groups = (share + carrier::kGroupPixels - 1) / carrier::kGroupPixels;
+  step_ = std::max(kMinimumStep, groups * carrier::kGroupPixels);
 }
 
 double chiSquareRun(const RasterParts& raster) {

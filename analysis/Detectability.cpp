@@ -15,11 +15,9 @@ namespace velmoor::analysis {
 
 namespace {
 
-constexpr std::uint64_t kGroupPixels = 8;
-
 // The rows a record of this length touches.
 std::uint64_t rowsFilled(std::uint32_t width, std::uint64_t recordBytes) {
-  const std::uint64_t pixels = kGroupPixels * ((recordBytes + 2) / 3);
+  const std::uint64_t pixels = carrier::pixelsFilled(recordBytes);
   return (pixels + width - 1) / width;
 }
 

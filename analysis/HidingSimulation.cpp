@@ -5,14 +5,13 @@
 
 #include "carrier/CarrierLayout.h"
 #include "carrier/PayloadRecord.h"
-#include "cipher/Cipher.h"
+#include "carrier/RecordLayout.h"
 
 namespace velmoor::analysis {
 
 namespace {
 
 constexpr std::uint32_t kTallyBlocks = 1024;
-constexpr std::uint64_t kGroupPixels = 8;
 
 // Keeps the coins apart from the ciphertext, which the same seed draws from the same generator.
 constexpr std::uint64_t kCoinSeedOffset = 0x9E3779B97F4A7C15;
@@ -48,7 +47,8 @@ std::vector<std::uint8_t> randomCiphertext(std::uint64_t length, std::uint64_t s
     for (std::size_t k = 0; k < 8 && i + k < bytes.size(); ++k)
       bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
   }
-  if (length > cipher::kHeadLength - 1) bytes[cipher::kHeadLength - 1] = cipher::kMarker;
+  // The head's clear marker byte, as every record stores it.
+  if (length > carrier::kMarkerOffset) bytes[carrier::kMarkerOffset] = carrier::kMarker;
   return bytes;
 }
 
@@ -115,8 +115,8 @@ struct HidingSimulation::Extent {
   std::size_t tailChannels;  // channels of a last, partly used group that hold record bits
 
   explicit Extent(std::uint64_t recordBytes)
-      : fullEnd(kGroupPixels * (recordBytes / 3)),
-        tailEnd(fullEnd + (recordBytes % 3 ? kGroupPixels : 0)),
+      : fullEnd(carrier::kGroupPixels * (recordBytes / 3)),
+        tailEnd(fullEnd + (recordBytes % 3 ? carrier::kGroupPixels : 0)),
         tailChannels(recordBytes % 3) {}
 };
 

@@ -9,18 +9,14 @@
 
 namespace velmoor::analysis {
 
-namespace {
-
-constexpr std::uint64_t kGroupPixels = 8;
-
-}  // namespace
+namespace {}  // namespace
 
 RsBeforeWriting::RsBeforeWriting(const image::Image& carrier, std::uint64_t recordBytes)
     : width_(carrier.width()), height_(carrier.height()) {
   const std::uint64_t usable = carrier::usableGroupCount(width_, height_);
-  const std::uint64_t recordEnd = kGroupPixels * ((recordBytes + 2) / 3);
+  const std::uint64_t recordEnd = carrier::pixelsFilled(recordBytes);
   const std::uint64_t sealBegin =
-      kGroupPixels * (usable - std::min<std::uint64_t>(usable, carrier::kSealGroups));
+      carrier::kGroupPixels * (usable - std::min<std::uint64_t>(usable, carrier::kSealGroups));
   recordRows_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>((recordEnd + width_ - 1) / width_, height_));
   sealFirstRow_ = std::max(recordRows_, static_cast<std::uint32_t>(sealBegin / width_));

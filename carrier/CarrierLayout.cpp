@@ -7,14 +7,12 @@ namespace velmoor::carrier {
 
 namespace {
 
-constexpr int kGroupPixels = 8;
-
 // The eight pixels of group g, walked in raster order across row ends.
 class PixelGroup {
  public:
   PixelGroup(std::uint64_t group, std::uint32_t width) {
     const std::uint64_t first = group * kGroupPixels;
-    for (int k = 0; k < kGroupPixels; ++k) {
+    for (std::size_t k = 0; k < kGroupPixels; ++k) {
       x_[k] = static_cast<std::uint32_t>((first + k) % width);
       y_[k] = static_cast<std::uint32_t>((first + k) / width);
     }
@@ -22,12 +20,12 @@ class PixelGroup {
 
   std::array<image::Colour, kGroupPixels> read(const image::Image& picture) const {
     std::array<image::Colour, kGroupPixels> colours;
-    for (int k = 0; k < kGroupPixels; ++k) colours[k] = picture.pixel(x_[k], y_[k]);
+    for (std::size_t k = 0; k < kGroupPixels; ++k) colours[k] = picture.pixel(x_[k], y_[k]);
     return colours;
   }
 
   void write(image::Image& picture, const std::array<image::Colour, kGroupPixels>& colours) const {
-    for (int k = 0; k < kGroupPixels; ++k) picture.setPixel(x_[k], y_[k], colours[k]);
+    for (std::size_t k = 0; k < kGroupPixels; ++k) picture.setPixel(x_[k], y_[k], colours[k]);
   }
 
  private:

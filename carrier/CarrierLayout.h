@@ -13,6 +13,17 @@ namespace velmoor::carrier {
 
 inline constexpr std::uint32_t kMinimumCarrierWidth = 90;
 
+// A group holds three stored bytes, one in each colour's lowest bits of its eight pixels.
+inline constexpr std::uint64_t kGroupPixels = 8;
+inline constexpr std::uint64_t kGroupBytes = 3;
+// How many groups, and so pixels from the first, a record of `recordBytes` reaches into.
+constexpr std::uint64_t groupsFilled(std::uint64_t recordBytes) {
+  return (recordBytes + kGroupBytes - 1) / kGroupBytes;
+}
+constexpr std::uint64_t pixelsFilled(std::uint64_t recordBytes) {
+  return kGroupPixels * groupsFilled(recordBytes);
+}
+
 // 3 x (floor(W x H / 8) - 7): what a carrier of W x H pixels can take. A message file must be
 // shorter than this. The pixel count is formed without overflow; the result is capped at the
 // largest signed 32-bit value, the largest length a record can state.

@@ -21,7 +21,7 @@ StoredRecord StoredRecord::of(std::span<const std::uint8_t> ciphertext) {
 
 bool sealFits(std::uint32_t width, std::uint32_t height, std::uint64_t recordLength) {
   const std::uint64_t usable = usableGroupCount(width, height);
-  return usable >= kSealGroups && (recordLength + 2) / 3 <= usable - kSealGroups;
+  return usable >= kSealGroups && groupsFilled(recordLength) <= usable - kSealGroups;
 }
 
 Seal makeSeal(const keying::SealKey& key, const StoredRecord& record) {

@@ -15,6 +15,7 @@
 #include "CodecTestSupport.h"
 #include "image/ImageFile.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/png/PngChunks.h"
 #include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image {
@@ -170,8 +171,9 @@ struct Chunk {
 
 // Walks the file chunk by chunk; empty when all is well, else what is wrong. Fills `chunks`.
 std::string walkChunks(const Bytes& file, std::vector<Chunk>& chunks) {
-  const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return "signature";
+  const auto& signature = codecs::kPngSignature;
+  if (file.size() < 8 || !std::equal(signature.begin(), signature.end(), file.begin()))
+    return "signature";
   for (std::size_t at = 8; at < file.size();) {
     if (file.size() - at < 12) return "chunk cut short at " + std::to_string(at);
     const std::uint32_t length = bigEndian(&file[at]);

@@ -10,7 +10,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Largest IDAT chunk written; small enough for any reader, large enough to cost nothing.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 constexpr std::size_t kChunkFrame = 12;  // length, type and CRC
@@ -51,8 +50,8 @@ std::vector<std::uint8_t> pngFile(const PngHeader& header, std::span<const Colou
                                   std::span<const std::span<const std::uint8_t>> zlibStream) {
   std::size_t zlibBytes = 0;
   for (const auto piece : zlibStream) zlibBytes += piece.size();
-  Bytes out(kSignature.begin(), kSignature.end());
-  out.reserve(kSignature.size() + 3 * kChunkFrame + 13 + 3 * palette.size() + zlibBytes +
+  Bytes out(kPngSignature.begin(), kPngSignature.end());
+  out.reserve(kPngSignature.size() + 3 * kChunkFrame + 13 + 3 * palette.size() + zlibBytes +
               kChunkFrame * (zlibBytes / kIdatBytes + 1));
   ChunkWriter chunks(out);
 

@@ -2,6 +2,7 @@
 // each with its length and CRC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "image/Colour.h"
 
 namespace velmoor::image::codecs {
+
+// The eight bytes every PNG file begins with.
+inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                              '\r', '\n', 0x1a, '\n'};
 
 struct PngHeader {
   std::uint32_t width = 0;

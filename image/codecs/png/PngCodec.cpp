@@ -13,12 +13,11 @@
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
 #include "image/codecs/ExpansionBounds.h"
+#include "image/codecs/png/PngChunks.h"
 #include "image/codecs/png/PngWriter.h"
 
 namespace velmoor::image::codecs {
 namespace {
-
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 struct PngIo {
   png_structp png = nullptr;
@@ -289,8 +288,8 @@ std::uint32_t bigEndian32(std::span<const std::uint8_t> b) {
 }
 
 bool sniffPng(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= sizeof kSignature &&
-         std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+  return bytes.size() >= kPngSignature.size() &&
+         std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
 }
 
 Image decodePngReportingRows(std::span<const std::uint8_t> bytes,
