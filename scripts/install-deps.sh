@@ -28,7 +28,7 @@ TEST_PACKAGES=(
 )
 # Only for bench/compare.sh (--bench): the tool it is compared with, GNU time for peak memory,
 # the plot, ImageMagick to compare with and scikit-image's photograph to hide in.
-BENCH_PACKAGES=(steghide time gnuplot-nox imagemagick python3-skimage)
+BENCH_PACKAGES=(steghide time gnuplot-nox imagemagick python3-skimage bc)
 # Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).
