@@ -26,7 +26,7 @@ TEST_PACKAGES=(
   age zstd  # envelopes must open with the reference age tool and zstd, and age files with ours
   lintian devscripts  # the package's checks: lintian and hardening-check
 )
-# Only for bench/compare.sh (--bench): the tool it is compared with, GNU time for peak memory,
+# Only for the end-to-end benchmarks, bench/*.sh (--bench): the tool compared with, GNU time for peak memory,
 # the plot, ImageMagick to compare with and scikit-image's photograph to hide in.
 BENCH_PACKAGES=(steghide time gnuplot-nox imagemagick python3-skimage bc)
 # Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang.

@@ -19,7 +19,9 @@ using testing::photo;
 image::Image hiddenWithSeal(image::Image carrier, std::uint32_t payload, Writing writing,
                             std::uint64_t seed) {
   const auto ciphertext = randomCiphertext(payload + carrier::kRecordHeadLength, seed);
-  carrier::SystemRandomBits random;
+  // Seeded, so that a reading near a bound is the same on every run; apart from the seed the
+  // ciphertext is drawn with, or the coins would follow its bits.
+  carrier::SeededRandomBits random(~seed);
   carrier::LowBitWriter writer = writing == Writing::Matching
                                      ? carrier::LowBitWriter::matching(random)
                                      : carrier::LowBitWriter::replacement();
