@@ -139,7 +139,9 @@ SecretBytes hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const s
   // HMAC pads short keys with zeros, so the empty salt needs no special case.
   SecretBytes pseudoRandomKey(crypto_auth_hmacsha256_BYTES);
   crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
+  // An empty span may hold no pointer at all, which libsodium's declaration forbids.
+  const std::uint8_t noSalt = 0;
+  crypto_auth_hmacsha256_init(&state, salt.empty() ? &noSalt : salt.data(), salt.size());
   crypto_auth_hmacsha256_update(&state, inputKey.data(), inputKey.size());
   crypto_auth_hmacsha256_final(&state, pseudoRandomKey.data());
   // Expand: one block, T(1) = HMAC(key, info || 0x01), is all 32 bytes need.
