@@ -6,6 +6,7 @@
 #include "cipher/Cipher.h"
 #include "image/FormatRegistry.h"
 #include "keying/SealKey.h"
+#include "runs/CarrierFacts.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -46,7 +47,7 @@ Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesyst
   if (!carrier_->isGrayScale()) carrier_->promoteToTruecolour();
   if (!view_.drawCarrier(*carrier_)) return Outcome::Refused;
   view_.showCarrierCaption();
-  if (carrier_->width() < carrier::kMinimumCarrierWidth) {
+  if (!carrierCapacity(*carrier_)) {
     showBox(view_, text::kNoHiddenMessage);
     carrierReady_ = false;
     carrier_.reset();

@@ -16,6 +16,7 @@
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "keying/SealKey.h"
+#include "runs/CarrierFacts.h"
 #include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
 #include "runs/Messages.h"
@@ -101,7 +102,8 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
-  if (carrier_->width() < carrier::kMinimumCarrierWidth) {
+  const std::optional<std::int32_t> capacity = carrierCapacity(*carrier_);
+  if (!capacity) {
     view_.setStatus(text::kWelcome);
     showBox(view_, text::kNotEnoughSpace);
     carrierReady_ = false;
@@ -111,7 +113,7 @@ Outcome HideSession::loadOriginalImage() {
     return Outcome::Refused;
   }
   carrierReady_ = true;
-  capacityBytes_ = carrier::ComputeCapacity(carrier_->width(), carrier_->height());
+  capacityBytes_ = *capacity;
   originalPath_ = *path;
   view_.showOriginalPath(*path);
   view_.setStatus(text::kWelcome);
