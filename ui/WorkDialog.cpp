@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -78,7 +77,7 @@ void WorkDialog::addRunIndicator(QRect du) {
 
 void WorkDialog::addDropTarget(QRect logical, runs::FilePurpose purpose,
                                std::function<void()> press) {
-  dropTargets_.push_back({logical, purpose, std::move(press)});
+  dropTargets_.add({logical, purpose, std::move(press)});
 }
 
 void WorkDialog::showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path) {
@@ -94,15 +93,13 @@ void WorkDialog::showWidget(QWidget* widget) {
 }
 
 bool WorkDialog::chooseFor(runs::FilePurpose purpose, const std::filesystem::path& file) {
-  for (const DropTarget& target : dropTargets_) {
-    if (target.purpose != purpose) continue;
-    chosenAhead_ = ChosenFile{purpose, file};
-    target.press();
-    // A press refused before it asked for the file leaves no answer behind for the next one.
-    chosenAhead_.reset();
-    return true;
-  }
-  return false;
+  const DropTarget* target = dropTargets_.forPurpose(purpose);
+  if (!target) return false;
+  chosenAhead_ = ChosenFile{purpose, file};
+  target->press();
+  // A press refused before it asked for the file leaves no answer behind for the next one.
+  chosenAhead_.reset();
+  return true;
 }
 
 std::optional<std::filesystem::path> WorkDialog::chooseFile(
@@ -259,42 +256,25 @@ void WorkDialog::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < shown.size(); ++i)
       draw(i, shown[i].logical, shown[i].picture ? &converted(shown[i].picture) : nullptr);
   }
-  if (highlighted_) canvas.outline(highlighted_->logical, palette().color(QPalette::Highlight));
-}
-
-std::optional<std::filesystem::path> WorkDialog::draggedFile(const QMimeData* data) {
-  if (!data || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return std::nullopt;
-  const QString local = data->urls().front().toLocalFile();
-  // An open dialog gives only existing files, never a folder.
-  if (!QFileInfo(local).isFile()) return std::nullopt;
-  return std::filesystem::path(
-      QFile::encodeName(QFileInfo(local).absoluteFilePath()).toStdString());
-}
-
-const WorkDialog::DropTarget* WorkDialog::targetAt(const QPoint& pixel) const {
-  const QPoint logical = toLogical(pixel, size());
-  for (const DropTarget& target : dropTargets_)
-    if (target.logical.contains(logical)) return &target;
-  return nullptr;
+  if (const DropTarget* highlighted = dropTargets_.highlighted())
+    canvas.outline(highlighted->logical, palette().color(QPalette::Highlight));
 }
 
 void WorkDialog::highlight(const DropTarget* target) {
-  if (target == highlighted_) return;
-  highlighted_ = target;
-  update();
+  if (dropTargets_.highlight(target)) update();
 }
 
 void WorkDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (draggedFile(event->mimeData()))
+  if (DropTargets::draggedFile(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void WorkDialog::dragMoveEvent(QDragMoveEvent* event) {
-  const DropTarget* target = targetAt(event->position().toPoint());
+  const DropTarget* target = dropTargets_.at(event->position().toPoint(), size());
   highlight(target);
-  if (target && draggedFile(event->mimeData()))
+  if (target && DropTargets::draggedFile(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -304,8 +284,8 @@ void WorkDialog::dragLeaveEvent(QDragLeaveEvent*) { highlight(nullptr); }
 
 void WorkDialog::dropEvent(QDropEvent* event) {
   highlight(nullptr);
-  const DropTarget* target = targetAt(event->position().toPoint());
-  const auto file = draggedFile(event->mimeData());
+  const DropTarget* target = dropTargets_.at(event->position().toPoint(), size());
+  const auto file = DropTargets::draggedFile(event->mimeData());
   if (!target || !file) {
     event->ignore();
     return;

@@ -18,10 +18,10 @@
 #include "image/Image.h"
 #include "runs/Interaction.h"
 #include "ui/DialogLayout.h"
+#include "ui/DropTargets.h"
 #include "ui/OffGuiThread.h"
 
 class QLabel;
-class QMimeData;
 class QPushButton;
 
 namespace velmoor::ui {
@@ -101,19 +101,11 @@ class WorkDialog : public QDialog,
   void dropEvent(QDropEvent* event) override;
 
  private:
-  struct DropTarget {
-    QRect logical;
-    runs::FilePurpose purpose;
-    std::function<void()> press;
-  };
   struct ChosenFile {
     runs::FilePurpose purpose;
     std::filesystem::path file;
   };
 
-  // The one local file being dragged, if it is a file that a file dialog could have given.
-  static std::optional<std::filesystem::path> draggedFile(const QMimeData* data);
-  const DropTarget* targetAt(const QPoint& pixel) const;
   void startDropped();
   void highlight(const DropTarget* target);
 
@@ -133,8 +125,7 @@ class WorkDialog : public QDialog,
   bool running_ = false;        // a button press works
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
   std::vector<std::pair<QRect, QImage>> frozenPanels_;
-  std::vector<DropTarget> dropTargets_;
-  const DropTarget* highlighted_ = nullptr;
+  DropTargets dropTargets_;
   // The answer already given for the next file dialog of its purpose, by a drop.
   std::optional<ChosenFile> chosenAhead_;
   // Files dropped and not yet taken, in the order they came.
