@@ -30,7 +30,7 @@ std::optional<std::vector<std::uint8_t>> ExtractSession::decipherWhole(const Hid
   try {
     message.reserve(record.body.size());
   } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError);
+    notice(text::kMemoryError, {}, Severity::Critical);
     return std::nullopt;
   }
   cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
@@ -67,14 +67,17 @@ std::optional<bool> ExtractSession::placeEnvelope(const HiddenRecord& record) {
   std::vector<std::uint8_t> message;
   WipedOnExit wiped{message};
   const std::optional<EnvelopeLock> lock = readEnvelopeLock(record, message);
-  // Not an age file after all (or no memory to tell): written as it is.
-  if (!lock) return std::nullopt;
+  // No memory to tell: written as it is, deciphered on the way.
+  if (!lock && message.empty()) return std::nullopt;
+  // The key stream has moved past the body: what is written as it is, is what was deciphered.
+  if (!lock) return writeRecordBody(record, &message);
   bool declined = false;
   const std::optional<envelope::OpenedEnvelope> opened =
       openEnvelopeMessage(message, *lock, declined);
   if (opened) return placeOpenedEnvelope(*opened);
   if (!declined) return false;
-  if (envelopeHandling_ == EnvelopeHandling::OpenOrKeepSealed) return std::nullopt;
+  if (envelopeHandling_ == EnvelopeHandling::OpenOrKeepSealed)
+    return writeRecordBody(record, &message);
   notice(text::kPassphraseNeeded);
   return false;
 }

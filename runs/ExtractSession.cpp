@@ -148,14 +148,15 @@ bool ExtractSession::sealAllowsWriting(carrier::SealVerdict seal) {
   return false;
 }
 
-bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
+bool ExtractSession::writeRecordBody(const HiddenRecord& record,
+                                     const std::vector<std::uint8_t>* deciphered) {
   const auto chosen =
       view_.chooseFile({FilePurpose::SaveExtracted, true, " Save The Extracted File At ",
                         kExtractedFilter, "", "", record.extension});
   if (!chosen) return false;
   if (ExtractedFileSink* sink = view_.extractedFileSink()) {
     extractedPath_ = *chosen;
-    return passToSink(*sink, record);
+    return passToSink(*sink, record, deciphered);
   }
   extractedPath_ = withStoredExtension(*chosen, record.extension);
   OutputFile writer(view_, extractedPath_, keySlot_.path);
@@ -169,29 +170,30 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record) {
   bool written = true;
   StepProgress extracting(view_, LongStep::Extracting);
   std::size_t done = 0;
-  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
+  const auto write = [&](std::span<const std::uint8_t> plain) {
     written = written && writer.write(plain);
     done += plain.size();
     extracting.report(done, record.body.size());
-  });
+  };
+  if (deciphered)
+    write(*deciphered);
+  else
+    cipher::DecipherBody(record.body, key_, write);
   if (!written || !writer.commit()) return cannotWrite();
   extracting.finish();
   return true;
 }
 
-bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& record) {
+bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& record,
+                                const std::vector<std::uint8_t>* deciphered) {
   // The whole file first: a sink never sees part of a file.
   std::vector<std::uint8_t> file;
-  try {
-    file.reserve(record.body.size());
-  } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError, {}, Severity::Critical);
-    return false;
+  if (!deciphered) {
+    std::optional<std::vector<std::uint8_t>> whole = decipherWhole(record);
+    if (!whole) return false;
+    file = std::move(*whole);
   }
-  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
-    file.insert(file.end(), plain.begin(), plain.end());
-  });
-  const bool taken = sink.take(file, record.extension);
+  const bool taken = sink.take(deciphered ? *deciphered : file, record.extension);
   if (!taken) notice(text::kProblemWriting, sink.error(), Severity::Critical);
   return taken;
 }

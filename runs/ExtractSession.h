@@ -81,10 +81,13 @@ class ExtractSession {
   std::optional<HiddenRecord> readRecord();
   // Tells the seal's verdict; false for a broken seal unless told to write anyway.
   bool sealAllowsWriting(carrier::SealVerdict seal);
-  // Asks for the file's name, then deciphers and writes the body.
-  bool writeRecordBody(const HiddenRecord& record);
-  // Deciphers the whole body, then hands it to the front end's sink.
-  bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record);
+  // Asks for the file's name, then deciphers and writes the body, or writes `deciphered` when
+  // the body was deciphered already (the key stream cannot go over it twice).
+  bool writeRecordBody(const HiddenRecord& record,
+                       const std::vector<std::uint8_t>* deciphered = nullptr);
+  // Deciphers the whole body, unless given it deciphered, then hands it to the front end's sink.
+  bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record,
+                  const std::vector<std::uint8_t>* deciphered);
   void notice(std::string_view text, std::string reason = {},
               Severity severity = Severity::Warning);
   // The body deciphered whole, in memory; nothing after the notice when memory runs out.

@@ -95,6 +95,13 @@ inline constexpr std::string_view kPassphraseNeeded =
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
 inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
 inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";
+// The desktop's passphrase dialog: its title and prompts.
+inline constexpr std::string_view kPassphraseTitle = " Passphrase Of The Hidden Files ";
+inline constexpr std::string_view kOpenPassphrasePrompt =
+    "The hidden file is sealed with a passphrase. Type it to restore the files, or Cancel to save "
+    "the file as it is stored, sealed (NAME.age).";
+inline constexpr std::string_view kSealPassphrasePrompt =
+    "Type the passphrase that seals the hidden files, and once more below.";
 // The envelope's size as hiding reports it: "stored after compression: 812 of 80000 bytes ...".
 inline constexpr std::string_view kEnvelopeStoredSize = "stored after compression: ";
 // Reasons only the command line shows, on the line after the message.

@@ -1,5 +1,5 @@
-// The one way the windows ask the user for files, show message boxes and open documents, so that
-// tests can answer in place of the user.
+// The one way the windows ask the user for files and passphrases, show message boxes and open
+// documents, so that tests can answer in place of the user.
 #pragma once
 
 #include <QString>
@@ -26,6 +26,9 @@ class DialogServices {
   virtual std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                           QWidget* parent) = 0;
   virtual void showMessage(const runs::Message& message, QWidget* parent) = 0;
+  // The passphrase the user typed, or nothing when the user cancelled.
+  virtual std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
+                                                            QWidget* parent) = 0;
   // Hands a document to the desktop's viewer without waiting for it. If no viewer takes it,
   // `failed` is called with the reason, now or later, unless `context` is gone by then.
   virtual void openDocument(const QUrl& url, QObject* context,
@@ -49,6 +52,8 @@ class QtDialogServices final : public DialogServices {
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override;
   void showMessage(const runs::Message& message, QWidget* parent) override;
+  std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
+                                                    QWidget* parent) override;
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString& reason)> failed) override;
   bool writesByOneSteps() const override { return folders_.writesByOneSteps(); }
@@ -59,6 +64,9 @@ class QtDialogServices final : public DialogServices {
   // written is replaced; "No" goes back to the dialog.
   std::optional<std::filesystem::path> chooseSaveName(QFileDialog& dialog,
                                                       const runs::FileDialogRequest& request);
+  // A folder, existing or made with the dialog's own button.
+  std::optional<std::filesystem::path> chooseFolder(QFileDialog& dialog,
+                                                    const runs::FileDialogRequest& request);
 
   RememberedFolders folders_;
 };

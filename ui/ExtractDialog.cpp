@@ -19,6 +19,8 @@ constexpr QRect kKeyPanel(260, 105, 200, 230);
 CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                                QWidget* parent)
     : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 95), parent), session_(*this, key) {
+  // An envelope is opened and its files restored; without its passphrase it is saved as stored.
+  session_.handleEnvelopes(runs::EnvelopeHandling::OpenOrKeepSealed);
   setWindowTitle(QStringLiteral("EXTRACT THE MESSAGE FILE FROM IMAGE"));
   setTemplateSize(482, 310);
 

@@ -12,6 +12,7 @@
 #include "runs/Messages.h"
 #include "ui/DialogServices.h"
 #include "ui/FileFilter.h"
+#include "ui/PassphraseDialog.h"
 
 namespace velmoor::ui {
 
@@ -64,6 +65,7 @@ std::optional<std::filesystem::path> QtDialogServices::chooseFile(
   dialog.setNameFilter(toQtFilter(request.filter));
   dialog.setDefaultSuffix(fromView(request.defaultExtension));
   dialog.setDirectory(folders_.startFolder(request.purpose));
+  if (request.folder) return chooseFolder(dialog, request);
   if (!request.save) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -76,6 +78,18 @@ std::optional<std::filesystem::path> QtDialogServices::chooseFile(
     return std::filesystem::path(QFile::encodeName(chosen).toStdString());
   }
   return chooseSaveName(dialog, request);
+}
+
+std::optional<std::filesystem::path> QtDialogServices::chooseFolder(
+    QFileDialog& dialog, const runs::FileDialogRequest& request) {
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().first();
+  // Next time the dialog starts beside this folder, where another one is likely made.
+  folders_.remember(request.purpose, chosen);
+  return std::filesystem::path(QFile::encodeName(chosen).toStdString());
 }
 
 std::optional<std::filesystem::path> QtDialogServices::chooseSaveName(
@@ -131,6 +145,11 @@ std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* p
 
 void QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
   messageBox(message, parent)->exec();
+}
+
+std::optional<envelope::Passphrase> QtDialogServices::askPassphrase(runs::PassphrasePurpose purpose,
+                                                                    QWidget* parent) {
+  return PassphraseDialog(purpose, parent).ask();
 }
 
 void QtDialogServices::openDocument(const QUrl& url, QObject* context,

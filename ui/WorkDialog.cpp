@@ -117,6 +117,15 @@ std::optional<std::filesystem::path> WorkDialog::chooseFile(
   });
 }
 
+std::optional<envelope::Passphrase> WorkDialog::askPassphrase(runs::PassphrasePurpose purpose) {
+  return inGuiThread([&] {
+    if (indicator_) indicator_->userIsAsked();
+    auto passphrase = services_.askPassphrase(purpose, this);
+    if (indicator_ && running_) indicator_->userAnswered();
+    return passphrase;
+  });
+}
+
 void WorkDialog::showMessage(const runs::Message& message) {
   inGuiThread([&] {
     if (indicator_) indicator_->userIsAsked();

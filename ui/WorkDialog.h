@@ -1,6 +1,7 @@
 // What the hide and the extract dialog share: the window built from a template in dialog units,
-// the status line, the answers to a run's file choices, messages and progress, the picture
-// panels, files dropped on the panels, and button presses whose work runs off the GUI thread.
+// the status line, the answers to a run's file choices, passphrases, messages and progress, the
+// picture panels, files dropped on the panels, and button presses whose work runs off the GUI
+// thread.
 #pragma once
 
 #include <QDialog>
@@ -76,6 +77,7 @@ class WorkDialog : public QDialog,
   // The parts of a run's conversation both dialogs answer. A run calls them from its own
   // thread; they do their work on the GUI thread.
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override;
+  std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override;
   void showMessage(const runs::Message& message) override;
   void setStatus(std::string_view text) override;
   void progress(runs::LongStep step, double fraction) override;

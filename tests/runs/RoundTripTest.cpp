@@ -129,5 +129,25 @@ TEST_F(RunsTest, ExtractingTwiceWritesTheSameBytes) {
   EXPECT_EQ(readBytes(folder / "two.bin"), message);
 }
 
+// A file stored as .age that is no age file is written as it is by runs that open envelopes:
+// the body deciphered to look for an envelope's header is the one written, not deciphered twice.
+TEST_F(RunsTest, AgeFileThatIsNoEnvelopeIsWrittenAsItIs) {
+  const auto message = randomBytes(500);
+  const auto key = keyPicture();
+  const auto stego = folder / "stego.png";
+  hide(picture("carrier.png", randomPicture(97, 61, 5)), key, file("notes.age", message), stego);
+  for (const auto handling :
+       {runs::EnvelopeHandling::Open, runs::EnvelopeHandling::OpenOrKeepSealed}) {
+    ScriptedExtract view;
+    view.answers = {stego, key, folder / "back"};
+    runs::ExtractSession session(view, keyMaterial);
+    session.handleEnvelopes(handling);
+    session.loadStegImage();
+    session.loadKeyImage();
+    EXPECT_EQ(session.extractMessageFile(), runs::Outcome::Done);
+    EXPECT_EQ(readBytes(folder / "back.age"), message);
+  }
+}
+
 }  // namespace
 }  // namespace velmoor::testing

@@ -39,6 +39,8 @@ class Scripted final : public View {
   Recorded seen;
   bool drawsPictures = true;
   bool replaces = true;
+  // The answer to every passphrase question; none declines.
+  std::optional<std::string> passphrase;
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& r) override {
     seen.dialogs.push_back(r);
@@ -46,6 +48,10 @@ class Scripted final : public View {
     auto answer = answers.front();
     answers.pop_front();
     return answer;
+  }
+  std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose) override {
+    if (!passphrase) return std::nullopt;
+    return envelope::Passphrase(*passphrase);
   }
   void showMessage(const runs::Message& m) override { seen.messages.push_back(m); }
   void setStatus(std::string_view text) override { seen.statuses.emplace_back(text); }

@@ -8,7 +8,9 @@
 #include "ScriptedServices.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
+#include "envelope/Envelope.h"
 #include "runs/HideSession.h"
+#include "runs/Messages.h"
 #include "support/ScriptedView.h"
 #include "ui/DialogServices.h"
 #include "ui/ExtractDialog.h"
@@ -19,6 +21,7 @@ namespace {
 
 const QString kWelcome = "Welcome to Velmoor Version 2.1 !";
 const QStringList kPathBoxes = {"carrierPath", "keyPath", "outputPath"};
+const std::string kPassphrase = "lantern under the bridge";
 
 }  // namespace
 
@@ -168,6 +171,75 @@ class ExtractDialogTest : public QObject {
     QCOMPARE(std::filesystem::file_size(existing), 10u);
   }
 
+  // An envelope opens with its passphrase, or without asking when the key picture's identity
+  // sealed it, and its files are restored into the folder chosen.
+  void envelopeIsRestoredIntoAFolder_data() {
+    QTest::addColumn<bool>("withPassphrase");
+    QTest::newRow("passphrase") << true;
+    QTest::newRow("key picture") << false;
+  }
+  void envelopeIsRestoredIntoAFolder() {
+    QFETCH(bool, withPassphrase);
+    const auto envelope = hideEnvelope(withPassphrase ? std::optional(kPassphrase) : std::nullopt);
+    const auto restored = *folder_ / "restored";
+    services_->answers = {envelope, *folder_ / "key.png", restored};
+    services_->passphrases = {kPassphrase};
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    QCOMPARE(services_->passphrasePurposes, withPassphrase
+                                                ? std::vector{runs::PassphrasePurpose::Open}
+                                                : std::vector<runs::PassphrasePurpose>{});
+    QCOMPARE(services_->titles().last(), QString(" Restore The Hidden Files In "));
+    QVERIFY(services_->dialogs.back().folder);
+    QCOMPARE(services_->texts(),
+             QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+    QVERIFY(!services_->messages[0].failure);
+    QVERIFY(readBytes(restored / "docs" / "a.txt") == readBytes(*folder_ / "docs" / "a.txt"));
+    QVERIFY(readBytes(restored / "docs" / "inner" / "b.bin") ==
+            readBytes(*folder_ / "docs" / "inner" / "b.bin"));
+    QCOMPARE(pathIn("outputPath"), qs(restored));
+    QCOMPARE(dialog_->statusText(), kWelcome);
+  }
+
+  // Cancel at the passphrase keeps the extraction as it always was: the save dialog, and the
+  // hidden file written as stored, NAME.age, still sealed.
+  void cancelledPassphraseSavesTheEnvelopeAsStored() {
+    const auto envelope = hideEnvelope(kPassphrase);
+    services_->answers = {envelope, *folder_ / "key.png", *folder_ / "sealed"};
+    services_->passphrases = {std::nullopt};
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    const auto written = *folder_ / "sealed.age";
+    QCOMPARE(services_->passphrasePurposes.size(), 1u);
+    QCOMPARE(services_->titles().last(), QString(" Save The Extracted File At "));
+    QCOMPARE(services_->storedExtensions.last(), QString("age"));
+    QCOMPARE(services_->texts(),
+             QStringList({" File Successfully Extracted , Location " + qs(written)}));
+    // The envelope itself: it opens with its passphrase.
+    const auto opened =
+        envelope::openEnvelope(readBytes(written), envelope::Passphrase(kPassphrase));
+    QVERIFY(std::holds_alternative<envelope::OpenedEnvelope>(opened));
+    QVERIFY(!std::filesystem::exists(*folder_ / "sealed"));
+  }
+
+  // A wrong passphrase is refused before any folder is asked for; nothing is written.
+  void wrongPassphraseWritesNothing() {
+    const auto envelope = hideEnvelope(kPassphrase);
+    services_->answers = {envelope, *folder_ / "key.png", *folder_ / "restored"};
+    services_->passphrases = {"lantern over the bridge"};
+    const auto before = folder_->entries();
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    QCOMPARE(services_->titles().size(), 2);
+    QCOMPARE(services_->texts(), QStringList({" The Passphrase Does Not Open The Hidden File ",
+                                              " Problem in Extracting the File "}));
+    QCOMPARE(folder_->entries(), before);
+    QCOMPARE(dialog_->statusText(), kWelcome);
+  }
+
   void refusals_data() {
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QStringList>("answers");
@@ -240,6 +312,28 @@ class ExtractDialogTest : public QObject {
   }
 
  private:
+  // A picture hiding an envelope of the folder docs/ (a.txt, inner/b.bin), sealed with the
+  // passphrase or, without one, for the key picture; made by the hide run the command line uses.
+  std::filesystem::path hideEnvelope(const std::optional<std::string>& passphrase) {
+    std::filesystem::create_directories(*folder_ / "docs" / "inner");
+    saveFile(*folder_, "docs/a.txt", 700, 3);
+    saveFile(*folder_, "docs/inner/b.bin", 200, 9);
+    const auto carrier = savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
+    const auto steg = *folder_ / "envelope.png";
+    ScriptedHide hide;
+    hide.answers = {carrier, *folder_ / "key.png", *folder_ / "docs", steg};
+    hide.passphrase = passphrase;
+    keying::KeyMaterial hideKey;
+    runs::HideSession session(hide, hideKey);
+    session.packAsEnvelope(
+        {{*folder_ / "docs"},
+         passphrase ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture});
+    session.loadOriginalImage();
+    session.loadKeyImage();
+    if (session.loadMessageFile() != runs::Outcome::Done) qFatal("the envelope was not hidden");
+    return steg;
+  }
+
   QStringList visiblePathBoxes() const {
     QStringList shown;
     for (const QString& name : kPathBoxes)

@@ -1,5 +1,6 @@
 // The Qt side of the one interface: how file dialogs and message boxes are set up, the folders
 // the file dialogs remember, and handing documents to the desktop's viewer.
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "UiTests.h"
 #include "runs/PictureFormats.h"
 #include "ui/DialogServices.h"
+#include "ui/PassphraseDialog.h"
 
 namespace velmoor::testing {
 
@@ -279,10 +281,91 @@ class QtServicesTest : public QObject {
   }
 
  private slots:
+  // The passphrase is typed into hidden fields; OK waits for one, typed the same twice where it
+  // seals; Cancel gives none; the fields are empty once it is taken.
+  void passphraseDialog_data() {
+    QTest::addColumn<bool>("seal");
+    QTest::addColumn<QString>("again");  // typed in the second field, when there is one
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("given");
+    QTest::newRow("open") << false << "" << false << true;
+    QTest::newRow("open cancelled") << false << "" << true << false;
+    QTest::newRow("seal confirmed") << true << "pässphrase 7" << false << true;
+    QTest::newRow("seal mistyped") << true << "passphrase 7" << false << false;
+  }
+  void passphraseDialog() {
+    QFETCH(bool, seal);
+    QFETCH(QString, again);
+    QFETCH(bool, cancel);
+    QFETCH(bool, given);
+    const QString typed = QStringLiteral("pässphrase 7");
+    ui::QtDialogServices services(settingsFile());
+    QList<QLineEdit*> fields;
+    bool okBeforeTyping = true, okAfterTyping = false;
+    ModalWatch watch([&](QWidget* w) {
+      auto* dialog = qobject_cast<ui::PassphraseDialog*>(w);
+      if (!dialog) return;
+      fields = dialog->findChildren<QLineEdit*>();
+      QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      okBeforeTyping = ok->isEnabled();
+      typeInto(fields.value(0), typed);
+      if (fields.size() > 1) typeInto(fields[1], again);
+      okAfterTyping = ok->isEnabled();
+      if (cancel || !okAfterTyping) return dialog->reject();
+      ok->click();
+    });
+    const auto passphrase = services.askPassphrase(
+        seal ? runs::PassphrasePurpose::Seal : runs::PassphrasePurpose::Open, nullptr);
+    QVERIFY(!watch.stuck());
+    QCOMPARE(fields.size(), seal ? 2 : 1);
+    for (const QLineEdit* field : fields) QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QVERIFY(!okBeforeTyping);
+    QCOMPARE(okAfterTyping, again.isEmpty() || again == typed);
+    QCOMPARE(passphrase.has_value(), given);
+    if (passphrase) {
+      const QByteArray utf8 = typed.toUtf8();
+      QVERIFY(std::ranges::equal(passphrase->bytes(), std::span(utf8.constData(), utf8.size()),
+                                 [](std::uint8_t a, char b) { return a == std::uint8_t(b); }));
+    }
+  }
+
+  // The folder to restore into is chosen with a folder dialog, which shows folders only.
+  void folderDialogGivesAFolder() {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "restored");
+    ui::QtDialogServices services(settingsFile());
+    QFileDialog::FileMode mode{};
+    bool dirsOnly = false;
+    ModalWatch watch([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog) return;
+      mode = dialog->fileMode();
+      dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+      typeFileName(dialog, folder / "restored");
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto chosen = services.chooseFile({runs::FilePurpose::RestoreFolder, true,
+                                             " Restore The Hidden Files In ", "", "", "", "", true},
+                                            nullptr);
+    QVERIFY(!watch.stuck());
+    QCOMPARE(mode, QFileDialog::Directory);
+    QVERIFY(dirsOnly);
+    QCOMPARE(chosen, std::optional(folder / "restored"));
+  }
+
   void init() { settings_ = std::make_unique<TempFolder>(); }
   void cleanup() { settings_.reset(); }
 
  private:
+  // Types `text` key by key, letters beyond ASCII as a keyboard layout sends them.
+  static void typeInto(QWidget* field, const QString& text) {
+    for (const QChar letter : text) {
+      if (letter.unicode() < 0x80)
+        QTest::keyClick(field, char(letter.unicode()));
+      else
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    }
+  }
   QString settingsFile() const { return qs(*settings_ / "velmoor.conf"); }
 
   // The folder the dialog for `request` opens in; it is then cancelled, or, given `choose`,

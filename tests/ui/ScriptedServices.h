@@ -1,5 +1,6 @@
-// Answers the windows' file dialogs from a script and records every message box, with the status
-// line as it read when the box opened, and every document handed to the viewer.
+// Answers the windows' file dialogs and passphrase questions from a script and records every
+// message box, with the status line as it read when the box opened, and every document handed to
+// the viewer.
 #pragma once
 
 #include <QString>
@@ -38,6 +39,9 @@ class ScriptedServices final : public ui::DialogServices {
   std::vector<QUrl> opened;
   // Set: the viewer gives up on every document, a moment later, with this reason.
   std::optional<QString> viewerFailure;
+  // Each passphrase question takes the next answer; an empty answer or none left cancels it.
+  std::deque<std::optional<std::string>> passphrases;
+  std::vector<runs::PassphrasePurpose> passphrasePurposes;
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override {
@@ -55,6 +59,17 @@ class ScriptedServices final : public ui::DialogServices {
   void showMessage(const runs::Message& message, QWidget* parent) override {
     messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent),
                         message.failure, message.severity});
+  }
+  std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
+                                                    QWidget*) override {
+    passphrasePurposes.push_back(purpose);
+    if (passphrases.empty() || !passphrases.front()) {
+      if (!passphrases.empty()) passphrases.pop_front();
+      return std::nullopt;
+    }
+    envelope::Passphrase answer(*passphrases.front());
+    passphrases.pop_front();
+    return answer;
   }
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString&)> failed) override {
