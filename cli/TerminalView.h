@@ -80,6 +80,7 @@ class TerminalView final : public View {
   bool showsPictures() const override { return false; }
 
   bool replacesExistingFiles() const override { return options_.force; }
+  bool replacesRestoredFiles() const override { return options_.force; }
 
   void existingFileKept(const std::filesystem::path& path) override {
     progressLine_.clear();

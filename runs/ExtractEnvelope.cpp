@@ -117,7 +117,7 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
     return false;
   }
   auto restored = envelope::restoreEnvelope(opened, extractedPath_,
-                                            {.replaceExisting = view_.replacesExistingFiles()});
+                                            {.replaceExisting = view_.replacesRestoredFiles()});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&restored)) {
     const EnvelopeRefusal refused = envelopeRefusal(*problem);
     notice(refused.text, refused.reason);

@@ -145,8 +145,12 @@ class ProgressListener {
 class OutputPolicy {
  public:
   virtual ~OutputPolicy() = default;
-  // Whether an output may replace a file of the same name. The desktop replaces without asking.
+  // Whether an output may replace a file of the same name. The desktop's save dialogs have asked
+  // before they answer, so it may.
   virtual bool replacesExistingFiles() const { return true; }
+  // Whether an envelope's files may replace files of the same names in the folder they are
+  // restored into. Nobody was asked about those names, so not unless the user said so outright.
+  virtual bool replacesRestoredFiles() const { return false; }
   // Told when an output was not written because a file of that name exists and may not be
   // replaced; the run then refuses with its own message.
   virtual void existingFileKept(const std::filesystem::path&) {}

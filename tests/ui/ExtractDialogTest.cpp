@@ -202,6 +202,23 @@ class ExtractDialogTest : public QObject {
     QCOMPARE(dialog_->statusText(), kWelcome);
   }
 
+  // Nobody was asked about the names in the envelope: a file of the same name in the chosen
+  // folder is kept, and the restore is refused whole.
+  void envelopeNeverReplacesAFileInTheFolder() {
+    const auto envelope = hideEnvelope(std::nullopt);
+    const auto restored = *folder_ / "restored";
+    std::filesystem::create_directories(restored / "docs");
+    writeBytes(restored / "docs" / "a.txt", {'m', 'i', 'n', 'e'});
+    services_->answers = {envelope, *folder_ / "key.png", restored};
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    QCOMPARE(services_->texts().last(), QString(" Problem in Extracting the File "));
+    QVERIFY(readBytes(restored / "docs" / "a.txt") ==
+            (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    QVERIFY(!std::filesystem::exists(restored / "docs" / "inner"));
+  }
+
   // Cancel at the passphrase keeps the extraction as it always was: the save dialog, and the
   // hidden file written as stored, NAME.age, still sealed.
   void cancelledPassphraseSavesTheEnvelopeAsStored() {
