@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two set-up commands: `make run` and `make test`. Both install what is missing first:
 # `make run` what builds and runs Velmoor, `make test` the test tools as well.
 BUILD ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ker's calibrated adjacency HCF-COM, the classic test for ±1 writing: ±1 steps blur the
 // histogram of neighbouring value pairs, which lowers the centre of mass of its Fourier
 // transform; the same picture averaged over 2 x 2 blocks keeps nearly all of its own and serves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distribution function comes from Boost.Math: the regularised incomplete gamma function is
 // easy to get wrong in the tails, which is exactly where the attack's decisions lie.
 #include "analysis/ChiSquareAttack.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Westfeld and Pfitzmann's chi-square attack along the order in which a record is embedded:
 // replacing lowest bits evens out the counts of each pair of values 2k and 2k+1, and the attack
 // gives the probability that a stretch of pixels shows such evened-out pairs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers in reports: fixed decimals, independent of the locale.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How visible hidden data is to the classic statistical tests for replaced lowest bits and for
 // ±1 writing: what a picture shows now, and what a carrier would show after hiding a payload of a
 // given length in either writing. Reads pictures, never changes them. The same picture, payload,

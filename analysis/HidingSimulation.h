@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests would read after hiding a record of any length in a carrier, without hiding it
 // again for every length: the carrier is tallied once as it is and once with the longest record
 // it takes, filled with random bytes. A record of L bytes holds the first L of those bytes, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What RS analysis and sample pair analysis count in a picture's rows, per colour channel.
 // Tallies of disjoint sets of rows add up to the tallies of their union, so a picture can be
 // counted in parts and the parts reused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture's pixels as the tests read them: 24-bit R G B, rows back to back from the bottom row,
 // so that raster order is the order in which a record is embedded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detectability report as the command line prints it: readable text with a verdict per test
 // and the caveats, or JSON for scripts. Plain strings; the caller only prints them.
 #pragma once

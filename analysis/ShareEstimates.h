@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns RS and sample-pair tallies into an estimate of the share of values whose lowest bit was
 // replaced by random bits (0 for an untouched picture, 1 when every lowest bit was replaced).
 #pragma once

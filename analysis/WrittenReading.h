@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RS analysis of a carrier after a record and its seal were written into it, for the hide run's
 // own line, at the cost of one RS pass over the picture split in two: the rows that writing
 // leaves alone are counted before it (that part may run on another core while the record is

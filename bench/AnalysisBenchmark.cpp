@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detectability report on a 12-Mpx photograph (4000 x 3000, a fixture photograph repeated):
 // what the command line's analyse, its prediction and the hide run's extra line cost on one core.
 #include <benchmark/benchmark.h>

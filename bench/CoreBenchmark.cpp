@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core of a hide and an extract on a 2048 x 1536 carrier with the largest message it takes,
 // beside the codec work the same run does, so the two can be compared.
 #include <benchmark/benchmark.h>

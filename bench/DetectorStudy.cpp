@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures what the detectability tests read on natural photographs: clean, and hidden with
 // replacement and with ±1 writing at 1 KB, 10 % and 50 % of capacity, plus every band of a
 // strip's height of each clean picture, the figures the thresholds are set from. Prints one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope's cost on top of a plain hide: packing, compressing and sealing 1 MB of English
 // text with the key picture's identity and opening it again, and the scrypt work a passphrase
 // adds. The "ratio" counter is the envelope's size over the text's: at most 0.35 is the target.

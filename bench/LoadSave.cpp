@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a picture and saves it again through the picture layer, as a hide run does with its
 // carrier but with nothing hidden: the yardstick compare.sh measures a hide against.
 //   velmoor_loadsave INPUT OUTPUT   (formats by their own extensions, as the runs choose them)

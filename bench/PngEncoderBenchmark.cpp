@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG encoder: ours with each of its compressors and with its own choice, against the libpng
 // writer it replaced, and the compressors it could use on the same filtered rows (what chose our
 // runs for photographs and libdeflate for drawings).

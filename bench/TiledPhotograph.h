@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 12-Mpx photograph for the benchmarks: a fixture photograph repeated over 4000 x 3000.
 #pragma once
 

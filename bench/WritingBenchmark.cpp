@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What ±1 writing and the RS reading of the written picture add to the hide of a 12-Mpx
 // photograph (4000 x 3000, a fixture photograph repeated), set against the PNG encode and
 // decode that every such hide does.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end comparison, all measured in one run on this machine:
 #   velmoor hide / extract   against steghide embed / extract (same file, same 24-bit BMP carrier)
 #   velmoor hide             against loading and saving the same carrier (our picture layer, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where ciphertext lives in a carrier: groups of eight pixels in raster order from the bottom
 // row, three bytes a group (red, green, blue values), bit k of a byte in pixel k's lowest bit.
 #pragma once

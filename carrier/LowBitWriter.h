@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a value takes the lowest bit it must hold: by replacing that bit, or by moving the value one
 // step up or down at random (±1 writing). Both leave the same lowest bits, so every reader reads
 // the same record; ±1 writing does not pair 2k with 2k+1, which is what RS, sample pair analysis

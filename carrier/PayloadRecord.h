@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plaintext record laid out around a message file: signature, extension, length, marker, body
 // (carrier/RecordLayout.h says where each lies).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where ±1 writing takes its coin flips from: the system's random bytes for a real hide, a seeded
 // generator for tests and for simulated hides that must come out the same every time.
 #pragma once

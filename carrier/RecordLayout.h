@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The payload record's layout: what each byte of its head holds, and where the body begins.
 // The offsets themselves are stated once, in cipher/CipherUnit.h: the cipher cuts the head into
 // exactly these groups and sits below the carrier, so it owns the numbers and this header gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seal: 24 bytes in the last eight usable groups of a carrier that tell an extract run an
 // intact record from a damaged or altered one, without a bit of the record itself changing. An
 // 8-byte marker keyed by the seal key alone says a seal is there; a 16-byte tag covers the record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The payload transform: the record is cut into units (cipher/CipherUnit.h: three head groups,
 // a clear marker byte, body blocks of 256 bytes and one shorter final block); every unit is
 // substituted, transposed and XORed with the key stream under its own pair of fresh permutations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CipherUnit layout: where the transform cuts a record into units. These offsets are the
 // record's one statement of its head: carrier/RecordLayout.h names what each group holds on top
 // of them. They live here, not in carrier/, because the cipher sits below the carrier and must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-dependent permutations: built from two key tables, which each build stirs with key bytes.
 #pragma once
 

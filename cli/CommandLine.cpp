@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmoor command line: its verbs and options, parsed and handed to the verbs.
 #include "cli/CommandLine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmoor command line as a function, so that tests run it in-process as the program does.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmoor command's verbs, each from its parsed options to an exit status. They answer the
 // runs' questions and print; every step of hiding and extracting is the runs' own.
 #pragma once

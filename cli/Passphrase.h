@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the command line gets a passphrase: typed on the terminal without echo, or the first
 // line of a file for scripts. Never from the arguments or the environment, so that it shows in
 // no process list and no shell history.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress figure on a terminal: one line on stderr, rewritten in place ("\r") as a long step
 // advances, and wiped before anything else is printed, so that it never mixes with the output.
 #pragma once

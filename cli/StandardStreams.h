@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's pipes: a message read from standard input, an extracted file written to
 // standard output. Neither touches the disk: the message waits in an anonymous memory file, the
 // extracted file is passed on only whole, once extraction has succeeded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers a run's questions from the command line's arguments and prints what it shows.
 #pragma once
 

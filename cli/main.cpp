@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmoor command: hide, extract, key-check, info and analyse, sharing the desktop's runs.
 #include "cli/CommandLine.h"
 #include "files/InterruptCleanup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Header, stanzas and payload put together.
 #include "envelope/AgeFile.h"
 

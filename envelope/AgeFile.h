@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole age v1 files in memory: sealing a plaintext for one key, opening one with a key.
 //
 // Built on libsodium's primitives rather than a packaged library because Debian packages no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing and writing age headers; HKDF and the header MAC.
 #include "envelope/AgeFormat.h"
 

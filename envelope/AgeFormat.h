@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The age v1 header (age-encryption.org/v1): the version line, recipient stanzas and the MAC
 // line, read strictly and written canonically, and the key derivations built on HMAC-SHA-256.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What seals and opens an envelope: a passphrase (age's scrypt recipient) or an X25519 identity
 // (age's native recipient), the one Velmoor derives from a key picture included.
 #pragma once

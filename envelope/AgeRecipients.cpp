@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scrypt and X25519 stanzas over libsodium's scrypt, X25519 and ChaCha20-Poly1305.
 #include "envelope/AgeRecipients.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two native age recipient stanzas: "scrypt" (a passphrase) and "X25519" (an identity).
 // Each wraps the 16-byte file key with ChaCha20-Poly1305 under a zero nonce.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // STREAM chunking over libsodium's ChaCha20-Poly1305 (IETF).
 #include "envelope/AgeStream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The age payload: a 16-byte nonce, then the plaintext in 64 KiB chunks, each sealed with
 // ChaCha20-Poly1305 under an 11-byte big-endian counter and a last-chunk flag (STREAM).
 #pragma once

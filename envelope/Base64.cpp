@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Canonical unpadded base64 through libsodium, which rejects non-zero unused bits itself.
 #include "envelope/Base64.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base64 of age headers: standard alphabet, no padding, and only the canonical encoding of
 // each value is accepted (unused low bits zero), so that one header has one spelling.
 #pragma once

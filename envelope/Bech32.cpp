@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bech32 encoding and decoding.
 #include "envelope/Bech32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bech32 (BIP 173) as age spells its keys: without the 90-character limit, in one case only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope's front door: collecting, sealing, opening, listing, restoring.
 #include "envelope/Envelope.h"
 

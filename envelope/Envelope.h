@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope: files, their names, bits and times, packed into a zstd-compressed pax tar
 // stream, sealed as an age v1 file with a passphrase or the key picture's identity. The record
 // stores the envelope as its message, with the extension "age", so that any reader of the record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the envelope's parts hand each other and its callers: problems with their kind, the files
 // going in, and the members coming out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which names a member may have: a relative UTF-8 path that stays beneath the folder it is
 // restored into, whatever that folder holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checked, staged, all-or-nothing restoring.
 #include "envelope/Restore.h"
 

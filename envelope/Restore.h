@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Restoring an archive's members into a folder, all or nothing, and never outside it.
 //
 // The whole stream is read once to check every member and the room needed before anything is

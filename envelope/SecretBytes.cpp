@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sodium_malloc'd key material.
 #include "envelope/SecretBytes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key material in memory that neither swap nor a core dump should see, wiped when it goes away.
 #pragma once
 

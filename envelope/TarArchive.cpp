@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libarchive's pax writer and tar reader, over memory, with the zstd filter.
 #include "envelope/TarArchive.h"
 

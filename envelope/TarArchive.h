@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope's plaintext: one pax tar stream compressed with zstd, written and read with
 // libarchive, so that `zstd -d | tar x` gets the files back as well.
 #pragma once

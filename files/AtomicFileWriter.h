@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash-safe writes. Every file the program writes goes through here, so what "replace" means is
 // decided in one place.
 //

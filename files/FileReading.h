@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files, pictures' and messages' alike: a whole file, or only its first bytes, with the
 // reason when that cannot be done.
 #pragma once

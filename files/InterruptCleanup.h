@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens to temporary names when the program is told to stop.
 //
 // A handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE removes the temporary names that writers

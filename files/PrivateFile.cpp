@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exclusive creation with owner-only permission bits.
 #include "files/PrivateFile.h"
 

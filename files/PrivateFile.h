@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New files only their owner may read, for secrets such as a key picture's age identity.
 #pragma once
 

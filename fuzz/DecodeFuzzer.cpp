@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to one decoder, chosen by its id when the fuzzer starts:
 //   fuzz_decode --format=ID [libFuzzer flags and corpus folders]
 // libFuzzer ignores flags that start with "--", and passes them on to the processes it starts.

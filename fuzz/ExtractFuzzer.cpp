@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole extract run over arbitrary picture bytes with a fixed key picture: load, key, head,
 // body, write. The input is written to a file with no known extension, so every decoder that
 // recognises it gets a try, exactly as for a user's file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the extract fuzzer and the seed maker share: the fixed key picture and a view that
 // answers the run's file choices from fixed paths.
 #pragma once

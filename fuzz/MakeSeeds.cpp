@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the generated seeds of the fuzz corpora: small pictures in every format the codecs can
 // write (truecolour, grey and palette), and pictures that hide a short file under the fuzzers'
 // fixed key, so that the extract fuzzer starts past the signature check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One picture format: the facts the program knows about it and what its codec does (recognise,
 // decode, encode; where it can, report rows done and compare a file with a picture row by row).
 // Each codec defines its formats as a Codec; the registry (image/codecs/Codecs.h) lists them all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pixel colour: the red, green and blue bytes the whole program works with.
 #pragma once
 

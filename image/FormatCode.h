@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture formats and their fixed numeric codes. Everything else about a format lives in its
 // codec (image/Codec.h) and the registry (image/codecs/Codecs.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Look-ups over the registry of picture formats: by code, by extension, by short name.
 #pragma once
 

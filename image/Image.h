@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One picture in memory: 24-bit colour or a palette of up to 256 entries, rows stored bottom-up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving pictures by format code; the only entry point the layers above use.
 #pragma once
 

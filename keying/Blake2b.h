@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BLAKE2b through libsodium: the one hash behind the seal key, the seal's marker and its tag.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything derived from a key picture: digest, generators, bit pool and key stream, bias
 // offset and key tables. Stored pictures depend on every step here being reproduced bit for bit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pass over a key picture that gathers what the digest, the bias offset and the key tables
 // need: per-channel value counts and position sums, and the digest's three sums.
 #pragma once

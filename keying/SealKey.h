@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seal key: a hash of the key picture over exactly what the key derivation reads of it, so
 // that every key picture giving the same key material gives the same seal key. It is never
 // stored; a sealed picture carries only values keyed with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte buffers that are filled right after they are sized, by a read or a decoder's rows.
 // Sizing a std::vector zeroes every new byte first; for a picture-sized buffer that is a whole
 // extra pass over memory. Buffers of picture size are also taken straight from the kernel in

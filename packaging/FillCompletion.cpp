@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the bash completion from its template with the picture types of the codec registry, so
 // that a format added to the registry is completed without another list to keep up.
 //

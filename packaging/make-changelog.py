@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the package's changelog, in Debian's format, from the releases in the metainfo: the
 software centres and the package then tell the same history.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a loaded picture offers as a carrier: the facts `info`, `analyse` and the hide run's
 // front ends report, with the rule for a picture too narrow to hold anything in one place.
 #pragma once

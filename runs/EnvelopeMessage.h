@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope as the message a run hides and finds: the files named, packed and sealed with a
 // passphrase or the key picture's age identity; and on extraction, opened, listed and restored.
 // The runs call these steps; front ends only answer the passphrase and folder questions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extract run's envelope steps: a hidden file stored as "age" is opened with the key
 // picture's identity or a passphrase, and its files are restored into a folder, listed, or
 // passed on as one file.

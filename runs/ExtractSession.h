@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extract dialog's work: choose the steganographed picture and the key picture, read and
 // decipher the record, and write the hidden file back. Plain code, driven by the desktop dialog
 // and by the command line alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a hidden record out of a picture without writing anything: the head piece by piece
 // (the signature first), the enciphered body, and the seal's verdict on both. The extract run
 // and the command line's look into a picture share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hide dialog's work: choose the original picture, the key picture and the message file,
 // encipher the file into the picture and save it. Plain code, driven by the desktop dialog and by
 // the command line alike.

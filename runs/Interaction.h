@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a run asks its user: file choices, message boxes, the status line, progress, and where its
 // outputs go.
 #pragma once

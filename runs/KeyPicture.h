@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing and judging a key picture: the step both dialogs share, and the judgement the command
 // line's key check gives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the two runs show, exactly as users see them (the odd blanks are part of them).
 #pragma once
 

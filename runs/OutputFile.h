@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file the user chose to write: the atomic writer under the front end's replace policy, which
 // tells the front end when it kept an existing file rather than replace it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture choice: format codes by file extension, and the file dialogs' filters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One long step's progress as the front end hears it: 0 when the step starts, rising, 1 when it
 // is done. Reports closer together than a thousandth are dropped, so a step cut into millions of
 // pieces costs the front end a thousand calls at most.

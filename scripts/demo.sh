@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A command-line demonstration on the sample pictures: hide a message, extract it again, and
 # show that another key picture is refused.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Velmoor needs: to build and run it (always), to test it (--test),
 # to benchmark it (--bench), to fuzz it (--fuzz), to draw its artwork (--artwork).
 # Safe to run again: packages already present are skipped. Works as root without sudo.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the desktop application's pictures and icons into res/: gradients, shapes and text only,
 # so they can be made again from this script. Needs ImageMagick 6, rsvg-convert and the DejaVu
 # fonts (bash scripts/install-deps.sh --artwork).

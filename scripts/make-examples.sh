@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the sample pictures and message in examples/ (reproducible: fixed seeds).
 set -euo pipefail
 cd "$(dirname "$0")/../examples"

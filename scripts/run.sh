@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: the desktop application when a display is there, else a command-line demonstration.
 set -euo pipefail
 build=${1:-build}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: name, version and a few lines on what the program does.
 #pragma once
 

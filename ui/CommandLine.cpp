@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmoor-gui's command line, read from the arguments as the system gave them.
 #include "ui/CommandLine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What velmoor-gui's command line names, read from the arguments as the system gave them.
 #pragma once
 

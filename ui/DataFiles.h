@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files supplied with the program (start-up pictures, help page, icon). A file is looked for by
 // its bare name in the working directory first, so that a user can replace it; then in the data
 // folder installed beside the program, wherever the installed tree was moved; last among the

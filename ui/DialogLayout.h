@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing controls the way dialog templates do: in dialog units of the dialog's font, and fonts
 // chosen by face with fallbacks that exist on Linux.
 #pragma once

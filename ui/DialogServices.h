@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the windows ask the user for files and passphrases, show message boxes and open
 // documents, so that tests can answer in place of the user.
 #pragma once

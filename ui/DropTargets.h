@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture panels a file may be dropped on: which panel lies under a point, which file a drag
 // carries, and which panel is highlighted while a drag hovers over it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File dialog filters: the runs write them as "desc|pattern|...||", Qt wants "desc (pattern);;...".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help page as a file the desktop's browser can open, and the words for the user when it
 // cannot be shown. Help is the one thing the main window does itself, so its texts live here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hide dialog: three buttons that drive a runs::HideSession, three picture panels, captions,
 // path boxes and a status line.
 #pragma once

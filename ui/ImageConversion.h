@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the image layer as Qt pictures, for drawing only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard use of a window whose widgets sit at fixed places: Tab goes through them as the eye
 // reads them, and every button has an Alt shortcut taken from its own text.
 #pragma once

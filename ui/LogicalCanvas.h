@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing in the windows' 500 x 500 logical space, which spans the whole client area in both
 // directions; pictures are stretched into fixed logical rectangles.
 #pragma once

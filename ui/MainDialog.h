@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: two pictures, five buttons, and the one key material the work dialogs share.
 #pragma once
 

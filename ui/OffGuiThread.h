@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a button's work off the GUI thread while the GUI thread keeps handling events, and
 // the way back: the work calls its view through onThreadOf, which runs the call on the view's
 // own thread and waits for it. A run thus stays one sequence of steps, and every prompt, file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that asks for an envelope's passphrase: one hidden field to open an envelope, two
 // that must agree to seal one. What was typed leaves the fields as soon as it is taken.
 #pragma once

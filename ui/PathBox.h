@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read-only path box that keeps the file name in sight: a path too long for the box loses
 // folders from its front ("…/Pictures/holiday.png"), the whole path is the tooltip, and the box
 // shows the whole path while it has the focus, to be scrolled through or copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder in which each kind of file dialog last chose a file, and the hide dialog's choice
 // of writing, kept across sessions. Until a
 // kind has been used, its dialog starts in the user's Pictures folder (pictures) or home folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a work dialog shows while a run works: the busy cursor at once, and for a step that takes
 // longer than half a second a bar naming the step: how far it is, or, while the step has not
 // said, a moving busy bar. Both give way while the run asks the user something, and go when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the hide and the extract dialog share: the window built from a template in dialog units,
 // the status line, the answers to a run's file choices, passphrases, messages and progress, the
 // picture panels, files dropped on the panels, and button presses whose work runs off the GUI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmoor-gui: the desktop application. The process ends when the main window closes.
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows and OS/2 bitmaps: palette depths 1/4/8 (plain, RLE4, RLE8), 16/24/32 bits with or
 // without bit-field masks, every header size from the OS/2 core header to V5, both row orders.
 //

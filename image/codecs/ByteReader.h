@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds-checked reading and appending of little- and big-endian integers for the codecs that
 // parse their formats by hand (reading past the end throws a Truncated CodecError), and the
 // small pieces of picture handling several codecs share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry of picture formats: every codec, each defined in its own file beside this one,
 // listed in the order content is recognised. A new format is its codec file and its name below.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many bytes a coder can at most turn one compressed byte into: the bounds by which a codec
 // refuses a file too small to fill the raster it declares, before that raster is allocated.
 #pragma once

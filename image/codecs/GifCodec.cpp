@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF pictures through giflib, read from and written to memory.
 //
 // Loading composes every image of the file onto the logical screen in file order; a pixel that

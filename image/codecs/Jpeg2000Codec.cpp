@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG 2000 pictures through OpenJPEG, as JP2 files and as bare J2K code streams.
 //
 // Decoding rules where the format leaves a choice:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a JPEG 2000 code stream's tiles lie, read from its markers alone, without decoding.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG pictures through libjpeg(-turbo), decoded from memory; JPEG is never written (lossy).
 //
 // libjpeg reports errors by longjmp, so every libjpeg call sits in a small function that holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Netpbm pictures: P1..P6 (plain and raw bitmaps, grey maps and pixmaps) and P7 (PAM).
 //
 // Decoding rules where the format leaves a choice:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sun Raster pictures: depths 1, 8, 24 and 32; standard, old, byte-encoded (RLE) and RGB types.
 //
 // Decoding rules where the format leaves a choice:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Truevision Targa pictures: colour-mapped, true-colour and grey, plain or RLE, 8 to 32 bits,
 // any of the four pixel orders.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF pictures through libtiff, read from and written to memory.
 //
 // Reading unpacks strips or tiles, contiguous or planar, into one 16-bit sample array and maps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Huffman trees built with the two-queue method on symbols sorted by frequency. A tree deeper
 // than allowed is rebuilt from halved frequencies until it fits: every tree built is a true
 // Huffman tree and therefore a complete code, which decoders such as zlib insist on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code lengths of length-limited Huffman codes, as deflate blocks carry them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deflate with two kinds of symbols only: literal bytes, and runs of the byte before (matches at
 // distance 1, as zlib's run-length strategy makes them), each block with Huffman codes of its
 // own, or stored when that is smaller. Written here rather than taken from a library because on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw deflate data made only of literals and runs: what the filtered rows of photographs
 // compress best with.
 #pragma once

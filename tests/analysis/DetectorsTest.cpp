@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detectors on pictures whose truth is known: untouched photographs, every lowest bit
 // replaced, and records that fill a tenth and a half of the capacity along the layout.
 #include <gtest/gtest.h>

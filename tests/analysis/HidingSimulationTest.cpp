@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulation's running totals against the very picture it stands for: a carrier with a
 // record of the same random bytes embedded once.
 #include <gtest/gtest.h>

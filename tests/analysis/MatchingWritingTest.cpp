@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests read after real ±1 hides of the photographs, what the prediction says of them,
 // and the hide run's RS reading of the picture actually written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Predictions against pictures hidden for real, and the simulation's shortcuts against hiding
 // random bits once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reports say: a verdict per test and the caveats, never a promise; JSON that a
 // parser reads back to the same readings.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capacity, bit placement across row ends, and reading back what was embedded.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ±1 writing: the same lowest bits in the same places as replacement, reached by steps of one
 // up or down, with clipped values spread so that they do not pair as replaced ones do.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plaintext record and the head fields read back from it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seal: where it lies, when there is room for it, and what it says about a record that was
 // or was not changed after hiding.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record transform: unit order, key-byte counts, locality, and exact round trips.
 #include <gtest/gtest.h>
 

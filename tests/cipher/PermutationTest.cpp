@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permutation builders: placement with linear probing, stirring by parity, inversion.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the velmoor command through the shell as a user or a script would, and keeps what it
 // printed on each stream.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The velmoor command as a user runs it: exit codes, outputs, and never replacing files silently.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

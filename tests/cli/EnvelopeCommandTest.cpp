@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Envelopes through the velmoor command: a folder there and back through the real program, a
 // passphrase typed on a terminal, a wrong one and a hostile envelope refused with nothing
 // written, and the key picture's identity opening an envelope with the age tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line used the way an attacker or a careless script would: names that are not
 // files, outputs over the key, formats that contradict names, endless input, damaged pictures,
 // names that are not UTF-8, and a full disk. Each is refused with a reason, or handled whole.

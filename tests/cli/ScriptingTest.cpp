@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line in scripts and pipes: standard input and output, quiet and JSON output,
 // output types in any case, and looking into a picture with a key without writing anything.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Envelopes and the reference age tool, both ways: what we seal, `age -d` opens (and zstd and
 // tar unpack), and what `age` seals, we open. age reads passphrases only from a terminal, so it
 // runs here on a pseudo-terminal that answers its prompts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every published age vector for the recipients, header and payload rules we implement must give
 // its expected verdict and plaintext. Skipped: armor_* (we neither write nor read ASCII armor)
 // and hybrid* (post-quantum recipients, which we do not offer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the envelope tests: a key, hand-made tar streams (the hostile ones no honest
 // writer produces), and a folder's tree with every bit and time, for comparing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files through an envelope and back: names, bits and times restored exactly; wrong keys told
 // from damage; hostile archives refused with nothing written.
 #include <gtest/gtest.h>

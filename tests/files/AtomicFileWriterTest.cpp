@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The atomic writer: nothing visible before commit, and an existing file replaced only where the
 // policy allows it, decided when the file is put in place.
 #include <gtest/gtest.h>

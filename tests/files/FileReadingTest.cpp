@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole file or only its first bytes, and the reasons given when that is impossible.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A write stopped by a signal while its output is open: whatever stops it, the folder holds
 // nothing new, and a file that appears under the output's name meanwhile is kept. The writer
 // runs in a child that says when its output is open, so the signal always lands there.

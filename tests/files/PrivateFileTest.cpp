@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private files: owner-only bits whatever the umask, and never over an existing name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that writes one file the way velmoor does, for the interrupt tests: it opens the
 // output, writes, tells the test through a pipe that the output is open, and waits for a byte on
 // standard input before it puts the file in place. The test signals it in between, knowing

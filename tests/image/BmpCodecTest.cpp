@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP: grey pictures are saved with their palette; RLE runs past the row or picture are clipped;
 // impossible headers are refused. Fixtures: FixtureFilesTest; saving: SavedPicturesTest.
 #include <gtest/gtest.h>

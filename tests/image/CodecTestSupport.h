@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the codec tests: fixture files, random pictures, decoding through ImageMagick.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fixture of every format, written by other tools (tests/fixtures/make-*-fixtures.sh): it
 // decodes to the pixels of its reference (NAME.ppm beside it) in the form listed here, recognition
 // by content finds its format, and cut-off and scribbled-over copies of it give an error or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry of formats: one entry per code, id and extension, TGA (no magic number) tried last,
 // and the look-ups by code, extension and id that the layers above use.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF: palette files keep their palette, 24-bit pictures survive as tiles with local colour
 // tables, damaged files are refused. Fixtures (several images composed onto the screen among
 // them): FixtureFilesTest; round trips and ImageMagick reading our files: SavedPicturesTest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files made to hurt a decoder: impossible or enormous sizes, palette indices past the palette,
 // runs past the end, and every input that once crashed a decoder. Each gives a picture or an
 // error value; the sanitizer builds turn any out-of-bounds access into a failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory picture: fallback colour, grey-scale rule, promotion, nearest palette entry.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG 2000: either codec reads both forms and the sniff tells them apart; grey survives a save.
 // Fixtures: FixtureFilesTest; round trips and alpha: SavedPicturesTest.
 #include <gtest/gtest.h>

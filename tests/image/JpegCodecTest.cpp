@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG: never written; damaged files and absurd sizes are refused. Fixtures (grey, colour, CMYK,
 // progressive): FixtureFilesTest.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX: runs cross scanlines and stop at the last one; impossible layouts are refused. Fixtures of
 // every plane and bit layout: FixtureFilesTest.
 #include <gtest/gtest.h>

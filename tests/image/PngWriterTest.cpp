@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG writing: every file we save decodes to the same pixels in our reader (libpng), in
 // ImageMagick and in Pillow, keeps palettes and alpha, and is well-formed chunk by chunk, for odd
 // sizes, long rows, and pictures large enough to be written in two halves, with either

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNM: samples scale by rounding, grey pictures are saved as grey maps, bad headers are refused.
 // Fixtures of every kind and maxval: FixtureFilesTest.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sun Raster: runs past the end are cut, short streams leave black, bad headers are refused.
 // Fixtures of every depth, type and colour map: FixtureFilesTest.
 #include <gtest/gtest.h>

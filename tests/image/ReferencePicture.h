@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the binary PPM (P6, maxval 255) files that other tools wrote as the expected pixels of a
 // fixture, without going through our own codecs, and compares them with a decoded picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every save format of the registry: a 24-bit picture comes back with every R, G, B value and
 // without a palette, palette pictures keep their colours, alpha stays where the format holds it,
 // and ImageMagick reads our file to the same pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Targa: the sniff accepts only plausible headers. Fixtures of every image type, depth and row
 // order: FixtureFilesTest; saving: SavedPicturesTest.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF: our files are uncompressed RGB, damaged files are refused. Fixtures: FixtureFilesTest;
 // round trips, alpha and ImageMagick reading our files: SavedPicturesTest.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two generators and the selector table, against known sequences.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit pool and key stream: bit selection, bias, and the rhythm of refills.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digest, bias offset, key tables and the two derivation runs.
 #include <gtest/gtest.h>
 

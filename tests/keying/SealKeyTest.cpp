@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seal key follows exactly what the key derivation reads of a key picture: nothing less, so
 // that changing the picture changes the key, and nothing more, so that every key picture that
 // yields the same key material yields the same seal key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffers of picture size come from their own mappings: what is written stays through growing,
 // shrinking, copying and moving, on both sides of the size where the mappings begin.
 #include <gtest/gtest.h>

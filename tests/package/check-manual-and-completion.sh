@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The man pages render without a warning, and the bash completion loads and completes.
 set -euo pipefail
 build=$1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a configured build folder, checks its control data and contents,
 # has lintian and hardening-check judge it, and runs the programs from an unpacked copy (no
 # installation on this machine).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Hides messages with the velmoor command and with reference_hide.py and demands identical
 pixels, over carriers, key pictures and message lengths chosen to cross row ends, unit and
 block boundaries, pool refills and non-square key pictures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A second, deliberately plain implementation of hiding, used to cross-check the program.
 
 Reads a carrier and a key picture as binary PPM (P6, maxval 255), hides a message file and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every refusal of the extract run, and the heads it refuses to trust.
 #include "RunsFixture.h"
 #include "carrier/CarrierLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the runs tell a front end beyond messages and the status line: the long steps, and the
 // files they kept because the front end does not allow replacing them.
 #include "RunsFixture.h"

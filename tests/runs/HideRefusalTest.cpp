@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every refusal of the hide run: its message, what it leaves behind, and the order of prompts.
 #include "RunsFixture.h"
 #include "runs/Messages.h"

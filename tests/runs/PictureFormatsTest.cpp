@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file choices' tables and filter texts are literal, exactly as the desktop shows them; the
 // registry of formats must agree with them: every extension they name is a format's own extension
 // with that format's code, every format the program writes can be chosen for saving, and the image

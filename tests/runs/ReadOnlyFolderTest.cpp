@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving into a folder the user may not write: the hide and the extract run refuse, write
 // nothing and leave an existing file alone. CI runs as root, whom permissions do not stop, so the
 // test lays down the capabilities that let root past them for its duration.

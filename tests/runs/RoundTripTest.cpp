@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hide then extract through the runs: every save format, message lengths around every unit and
 // group boundary, carriers whose rows end inside a group.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures on disk and scripted sessions for the run tests.
 #pragma once
 

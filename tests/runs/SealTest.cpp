@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seal through the runs: a damaged or altered record is refused before anything is written,
 // the unread marker byte changes nothing, and pictures without a seal extract as before.
 #include "RunsFixture.h"

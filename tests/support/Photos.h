@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The natural photographs of tests/fixtures/photos and the ways the tests hide data in them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers a run's file dialogs from a script and records every message and status text, in
 // order, so tests can check what a user would have seen.
 #pragma once

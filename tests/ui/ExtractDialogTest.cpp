@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extract dialog driven through its buttons, with the user's answers scripted.
 #include <QFileDialog>
 #include <QLabel>

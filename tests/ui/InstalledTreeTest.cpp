@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An installed tree, wherever it has been moved: the program finds its data beside itself, and
 // the desktop entry, icons and metainfo point at files that are there. Run by
 // RelocatedInstall.cmake, which installs, moves the tree and names it in VELMOOR_INSTALLED_PREFIX.

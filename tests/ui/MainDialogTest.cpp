@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: what its buttons, keys and menu open, how it ends, its pictures and help, and
 // the picture given on the command line.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers every modal window a step opens, each as it comes, until the script goes: for steps
 // that open several in turn (a file dialog, its question, the file dialog again). Whatever is
 // still open after a while is closed, so that a window nobody answers fails the test instead of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Acts on the modal window a step opens, from inside its event loop, and closes whatever is
 // still open after a while so that a window that should not have opened fails the test instead
 // of hanging it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the one interface: how file dialogs and message boxes are set up, the folders
 // the file dialogs remember, and handing documents to the desktop's viewer.
 #include <QDialogButtonBox>

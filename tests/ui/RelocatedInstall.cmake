@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, moves the whole tree somewhere else, and runs it
 # from there: the program answers --version, and the installed data are found beside it. Given
 # APPSTREAMCLI, the installed desktop entry and metainfo are also checked together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the windows' file dialogs and passphrase questions from a script and records every
 // message box, with the status line as it read when the box opened, and every document handed to
 // the viewer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces the windows are built from: filters for Qt's file dialogs, pictures turned into
 // Qt pictures, where supplied files are found, path boxes, and the pictures the command line
 // names.

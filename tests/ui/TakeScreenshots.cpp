@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the windows for the README and the software centres: the main window, the hide
 // and extract dialogs after a whole run with copies of the example files in a folder of their
 // own, answered by script, and a message box of each weight. Run under a display:

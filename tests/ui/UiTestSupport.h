@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures and files for the window tests, pressing the windows' buttons, reading their path
 // boxes and dropping files on them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window test classes, each run by the test program's main.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # velmoor-gui answers help, version and wrong usage on the terminal where there is no display.
 set -euo pipefail
 gui=$1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry's StartupWMClass is the class velmoor-gui's window has on an X display, so
 # that docks group the window under the entry.
 #   check-window-class.sh VELMOOR-GUI DESKTOP-ENTRY   (run inside xvfb-run)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the window tests; a first argument naming one test class runs only that class.
 #include <QApplication>
 #include <QStandardPaths>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chunks of a PNG file around its compressed rows: signature, IHDR, PLTE, IDAT and IEND,
 // each with its length and CRC.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures read from memory through libpng; written by PngWriter.
 //
 // libpng reports errors by longjmp, so every libpng call sits in a small function that holds

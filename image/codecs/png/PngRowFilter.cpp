@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Row filters written as plain loops over bytes, without branches, so that the compiler turns
 // each into vector code (image/CMakeLists.txt asks GCC to do so at -O2 as well). For a pixel at
 // byte i: a is the byte one pixel to the left, b the byte above, c the byte above and left.

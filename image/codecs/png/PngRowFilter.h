@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five PNG row filters and the choice among them for one row at a time.
 #pragma once
 

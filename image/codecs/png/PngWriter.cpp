@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files are written here, not through libpng: the encoder is where a hide spends its time,
 // and libpng's pipeline (zlib level 6, one core) is slow. What was measured on this machine
 // (bench/PngEncoderBenchmark.cpp, figures in docs/PERFORMANCE.md) and chosen:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing PNG files: rows filtered here, the filtered picture deflated, chunks written here.
 #pragma once
 

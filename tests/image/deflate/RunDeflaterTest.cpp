@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The deflate coder of literals and runs: zlib inflates whatever it writes back to the input,
 // whether blocks end up Huffman-coded or stored, runs reach across blocks or not, and pieces
 // written by separate coders join into one stream. Its Huffman codes stay complete and within
