@@ -301,12 +301,14 @@ class QtServicesTest : public QObject {
     QFETCH(bool, given);
     const QString typed = QStringLiteral("pässphrase 7");
     ui::QtDialogServices services(settingsFile());
-    QList<QLineEdit*> fields;
+    // What the dialog showed, noted while it is there: it is gone once answered.
+    QList<QLineEdit::EchoMode> echoModes;
     bool okBeforeTyping = true, okAfterTyping = false;
     ModalWatch watch([&](QWidget* w) {
       auto* dialog = qobject_cast<ui::PassphraseDialog*>(w);
       if (!dialog) return;
-      fields = dialog->findChildren<QLineEdit*>();
+      const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+      for (const QLineEdit* field : fields) echoModes << field->echoMode();
       QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
       okBeforeTyping = ok->isEnabled();
       typeInto(fields.value(0), typed);
@@ -318,8 +320,8 @@ class QtServicesTest : public QObject {
     const auto passphrase = services.askPassphrase(
         seal ? runs::PassphrasePurpose::Seal : runs::PassphrasePurpose::Open, nullptr);
     QVERIFY(!watch.stuck());
-    QCOMPARE(fields.size(), seal ? 2 : 1);
-    for (const QLineEdit* field : fields) QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QCOMPARE(echoModes.size(), seal ? 2 : 1);
+    for (const QLineEdit::EchoMode mode : echoModes) QCOMPARE(mode, QLineEdit::Password);
     QVERIFY(!okBeforeTyping);
     QCOMPARE(okAfterTyping, again.isEmpty() || again == typed);
     QCOMPARE(passphrase.has_value(), given);
