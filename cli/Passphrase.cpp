@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "envelope/SecretBytes.h"
+#include "files/FileDescriptor.h"
 
 namespace velmoor::cli {
 
@@ -40,20 +41,6 @@ class PassphraseBuffer {
  private:
   envelope::SecretBytes bytes_;
   std::size_t length_ = 0;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 void say(int terminal, std::string_view text) {
@@ -155,7 +142,7 @@ std::string typedProblem(Typed typed) {
 
 std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::path& path,
                                                        std::string& error) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  const files::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) {
     error = path.string() + ": " + std::strerror(errno);
     return std::nullopt;
@@ -189,7 +176,7 @@ std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::pa
 }
 
 std::optional<envelope::Passphrase> askOnTerminal(bool confirm, std::string& error) {
-  const Descriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+  const files::FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (terminal.get() < 0) {
     error = "a passphrase is needed, and there is no terminal to ask on: use --passphrase-file";
     return std::nullopt;

@@ -15,12 +15,14 @@
 #include <optional>
 #include <set>
 
-#include "envelope/FileDescriptor.h"
 #include "envelope/MemberName.h"
 #include "envelope/SecretBytes.h"
 #include "envelope/TarArchive.h"
+#include "files/FileDescriptor.h"
 
 namespace velmoor::envelope {
+
+using files::FileDescriptor;
 
 namespace {
 

@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "envelope/FileDescriptor.h"
 #include "envelope/MemberName.h"
+#include "files/FileDescriptor.h"
 
 namespace velmoor::envelope {
+
+using files::FileDescriptor;
 
 namespace {
 

@@ -151,7 +151,7 @@ void AtomicFileWriter::setFinalOwnership() {
     }
     ::fchmod(fd_, replaced_->mode);
   } else {
-    ::fchmod(fd_, newFileMode());
+    ::fchmod(fd_, private_ ? mode_t{0600} : newFileMode());
   }
 }
 

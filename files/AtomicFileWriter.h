@@ -40,6 +40,9 @@ class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::filesystem::path target,
                             ReplacePolicy policy = ReplacePolicy::ReplaceExisting);
+
+  // A new file stays owner-only (0600), whatever the umask: for secrets.
+  void keepPrivate() { private_ = true; }
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -81,6 +84,7 @@ class AtomicFileWriter {
 
   std::filesystem::path target_;
   ReplacePolicy policy_;
+  bool private_ = false;
   std::optional<Ownership> replaced_;
   int fd_ = -1;
   bool unnamed_ = false;

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace velmoor::envelope {
+namespace velmoor::files {
 
 class FileDescriptor {
  public:
@@ -37,4 +37,4 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-}  // namespace velmoor::envelope
+}  // namespace velmoor::files
