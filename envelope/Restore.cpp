@@ -3,7 +3,6 @@
 #include "envelope/Restore.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -19,6 +18,7 @@
 #include "envelope/SecretBytes.h"
 #include "envelope/TarArchive.h"
 #include "files/FileDescriptor.h"
+#include "files/RandomName.h"
 
 namespace velmoor::envelope {
 
@@ -227,11 +227,7 @@ class Restorer {
   }
 
   std::optional<EnvelopeProblem> makeStaging() {
-    std::array<std::uint8_t, 6> random{};
-    randombytes_buf(random.data(), random.size());
-    stagingName_ = ".velmoor-";
-    for (std::uint8_t byte : random)
-      stagingName_ += "abcdefghijklmnopqrstuvwxyz0123456789"[byte % 36];
+    stagingName_ = files::randomName(".velmoor-");
     if (::mkdirat(root_.get(), stagingName_.c_str(), 0700) != 0) {
       stagingName_.clear();
       return writeProblem(folder_.string());

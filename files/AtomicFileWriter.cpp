@@ -2,7 +2,6 @@
 #include "files/AtomicFileWriter.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "files/FileReading.h"
+#include "files/RandomName.h"
 
 namespace velmoor::files {
 
@@ -20,16 +20,8 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
   return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
-// Short, so that names of up to 255 bytes can be written too.
 std::filesystem::path temporaryNameIn(const std::filesystem::path& folder, int attempt) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, 0) != sizeof random)
-    random[0] = static_cast<unsigned char>(attempt);
-  std::string name = ".vm";
-  for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
-  return folder / name;
+  return folder / randomName(".vm", static_cast<unsigned>(attempt));
 }
 
 mode_t newFileMode() {
