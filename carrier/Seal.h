@@ -58,8 +58,9 @@ bool sealFits(std::uint32_t width, std::uint32_t height, std::uint64_t recordLen
 Seal makeSeal(const keying::SealKey& key, const StoredRecord& record);
 
 // Writes the seal into the last eight usable groups, bit for bit as record bytes are written
-// (seal byte j is byte 3 x (usable groups - 8) + j of the usable byte order). Writes nothing and
-// returns false when the record leaves no room.
+// (seal byte j is byte 3 x (usable groups - 8) + j of the usable byte order). Returns false when
+// the record leaves no room, having written no seal; it then changes one bit past the record only
+// where an earlier seal of the same key would otherwise still be found there.
 bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record);
 bool writeSeal(image::Image& carrier, const keying::SealKey& key, const StoredRecord& record,
                LowBitWriter& writer);

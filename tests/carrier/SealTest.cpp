@@ -152,6 +152,31 @@ TEST(Seal, WithoutRoomNothingIsWrittenAndTheVerdictIsAbsent) {
   }
 }
 
+// A sealed picture used again as a carrier, with the same key and a record that leaves no room
+// for a seal: what the record leaves of the old marker must not make the new record read as
+// damaged. The record here covers the marker's first byte only, and with the byte the marker has.
+TEST(Seal, AnOldSealOfTheSameKeyLeftBeyondARecordWithoutRoomIsNotFound) {
+  const keying::SealKey key = sealKey();
+  Image picture = testing::randomPicture(97, 13, 3);
+  const auto first = storedBytes(30);
+  EmbedRecord(picture, first);
+  ASSERT_TRUE(writeSeal(picture, key, StoredRecord::of(first)));
+
+  const std::uint64_t sealStart = 3 * (usable(picture) - 8);
+  Seal oldSeal;
+  ReadCarrierBytes(picture, sealStart, oldSeal);
+  auto second = storedBytes(sealStart + 1 - kRecordHeadLength, 11);
+  second.back() = oldSeal[0];
+  EmbedRecord(picture, second);
+  const Image recordOnly = picture;
+  EXPECT_FALSE(writeSeal(picture, key, StoredRecord::of(second)));
+
+  const ReadBack read = readBack(picture, second.size());
+  EXPECT_EQ(read.bytes, second);
+  EXPECT_EQ(checkSeal(picture, key, read.record()), SealVerdict::Absent);
+  EXPECT_EQ(changedPixels(recordOnly, picture).size(), 1u);
+}
+
 TEST(Seal, OneFlippedBitInTheStoredRecordBreaksItExceptInTheUnreadMarkerByte) {
   const keying::SealKey key = sealKey();
   const auto stored = storedBytes(40);
