@@ -135,7 +135,7 @@ bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
 // naming and renaming leaves nothing that others can read.
 void AtomicFileWriter::setFinalOwnership() {
   if (replaced_) {
-    // Owner first: a change of owner clears set-id bits that the mode then restores.
+    // Owner first, then the mode: the mode is all the permission the file gets, whoever owns it.
     if (::fchown(fd_, replaced_->owner, replaced_->group) != 0) {
       // Not allowed to give the file away: its group, where allowed, is all that is kept.
       [[maybe_unused]] const int groupKept =
@@ -173,7 +173,10 @@ bool AtomicFileWriter::commit() {
 }
 
 // What stands under the name now may have changed since open(): a device or a pipe that
-// appeared meanwhile is still never replaced. Sets errno or error_ when it fails.
+// appeared meanwhile is refused here. One made in the instant between this look and the rename
+// would still be replaced, as no system call renames only over a regular file; making it takes
+// write permission on the folder, which can replace the name anyway. Sets errno or error_ when it
+// fails.
 bool AtomicFileWriter::stillReplaceable() {
   error_.clear();
   if (policy_ == ReplacePolicy::KeepExisting) return true;  // putInPlace never replaces then

@@ -15,7 +15,8 @@
 //    bits (and its owner, where the process may set it); a symbolic link at the name is itself
 //    replaced, and the new file gets the mode the umask gives. Other hard links to the replaced
 //    file keep the old content: only the name is replaced. A name held by anything but a regular
-//    file or a link (a device, a pipe, a folder) is never replaced.
+//    file or a link (a device, a pipe, a folder) is refused, when the file is opened and again
+//    just before it is put in place.
 // Where the file system has no anonymous files, the file is written under such a temporary name
 // from the start, mode 0600, which InterruptCleanup removes on a signal, and put in place with
 // renameat2(RENAME_NOREPLACE) (or link and unlink) or rename().
