@@ -100,8 +100,7 @@ Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32
 }
 
 std::int32_t capacityOf(const image::Image& picture) {
-  if (picture.width() < carrier::kMinimumCarrierWidth) return 0;
-  return carrier::ComputeCapacity(picture.width(), picture.height());
+  return carrier::carrierCapacity(picture.width(), picture.height()).value_or(0);
 }
 
 Report reportFrame(const image::Image& picture, std::uint32_t stripPayloadBytes) {
@@ -256,8 +255,9 @@ Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadByt
 }
 
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes) {
-  if (carrier.width() < carrier::kMinimumCarrierWidth) return PredictionRefusal::CarrierTooNarrow;
-  if (payloadBytes >= static_cast<std::uint64_t>(capacityOf(carrier)))
+  const auto capacity = carrier::carrierCapacity(carrier.width(), carrier.height());
+  if (!capacity) return PredictionRefusal::CarrierTooNarrow;
+  if (payloadBytes >= static_cast<std::uint64_t>(*capacity))
     return PredictionRefusal::PayloadTooLarge;
   return PredictionRefusal::None;
 }

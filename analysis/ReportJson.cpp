@@ -102,7 +102,8 @@ JsonObject spreadObject(const SeedSpread& spread) {
 
 JsonObject reportObject(const Report& report) {
   JsonObject object;
-  object.add("width", std::to_string(report.width))
+  object.add("ok", "true")
+      .add("width", std::to_string(report.width))
       .add("height", std::to_string(report.height))
       .add("capacity_bytes", std::to_string(report.capacityBytes));
   addReadings(object, report.readings, report.stripPayloadBytes);

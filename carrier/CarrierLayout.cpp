@@ -80,6 +80,11 @@ std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height) {
       std::clamp<std::int64_t>(capacity, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::optional<std::int32_t> carrierCapacity(std::uint32_t width, std::uint32_t height) {
+  if (width < kMinimumCarrierWidth) return std::nullopt;
+  return ComputeCapacity(width, height);
+}
+
 std::array<std::uint8_t, 8> SpreadBits(std::uint8_t b, const std::array<std::uint8_t, 8>& values) {
   std::array<std::uint8_t, 8> spread;
   for (int k = 0; k < 8; ++k)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "carrier/LowBitWriter.h"
@@ -29,6 +30,10 @@ constexpr std::uint64_t pixelsFilled(std::uint64_t recordBytes) {
 // shorter than this. The pixel count is formed without overflow; the result is capped at the
 // largest signed 32-bit value, the largest length a record can state.
 std::int32_t ComputeCapacity(std::int64_t width, std::int64_t height);
+
+// The capacity a hide grants a width x height picture, or nothing when it is narrower than
+// kMinimumCarrierWidth and holds no message at all.
+std::optional<std::int32_t> carrierCapacity(std::uint32_t width, std::uint32_t height);
 
 std::array<std::uint8_t, 8> SpreadBits(std::uint8_t b, const std::array<std::uint8_t, 8>& values);
 std::uint8_t GatherBits(const std::array<std::uint8_t, 8>& values);

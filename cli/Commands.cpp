@@ -15,7 +15,6 @@
 #include "cli/TerminalView.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
-#include "keying/KeyMaterial.h"
 #include "runs/CarrierFacts.h"
 #include "runs/EnvelopeMessage.h"
 #include "runs/ExtractSession.h"
@@ -436,8 +435,7 @@ int info(const CommandOptions& options) {
 int analyse(const CommandOptions& options) {
   std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
-  image::Image& picture = *loaded;
-  if (!picture.isGrayScale()) picture.promoteToTruecolour();
+  const image::Image& picture = *loaded;
   const auto refuse = [&](std::string_view error, std::string_view reason = {}) {
     std::cerr << error << '\n';
     if (!reason.empty()) std::cerr << reason << '\n';

@@ -7,8 +7,7 @@
 namespace velmoor::runs {
 
 std::optional<std::int32_t> carrierCapacity(const image::Image& picture) {
-  if (picture.width() < carrier::kMinimumCarrierWidth) return std::nullopt;
-  return carrier::ComputeCapacity(picture.width(), picture.height());
+  return carrier::carrierCapacity(picture.width(), picture.height());
 }
 
 CarrierFacts describeCarrier(const image::Image& picture) {

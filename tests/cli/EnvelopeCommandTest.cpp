@@ -99,6 +99,16 @@ TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNoth
       velmoor(hideInto("sealed.png") + " -m " + at("secret.txt") + " --passphrase-file " + at("pw"))
           .exitCode,
       0);
+  // info names the lock, and lists the files only when given the passphrase.
+  CommandRun info = velmoor("info " + at("sealed.png") + " -k " + at("key.png"));
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_NE(info.output.find("envelope:       envelope, passphrase\n"), std::string::npos)
+      << info.output;
+  EXPECT_EQ(info.output.find("secret.txt"), std::string::npos) << info.output;
+  info = velmoor("info " + at("sealed.png") + " -k " + at("key.png") + " --passphrase-file " +
+                 at("pw"));
+  EXPECT_NE(info.output.find("secret.txt"), std::string::npos) << info.output;
+
   writeText("wrong", "Correct horse\n");
   // An envelope another tool made, holding a member that would land outside the folder.
   const auto hostile = fixtures::zstdCompressed(fixtures::tarFile("../escape", "x"));

@@ -151,9 +151,27 @@ TEST_F(Scripting, AnalyseReadsAPictureAndPredictsAHide) {
   EXPECT_TRUE(report["predicted"].contains("rs"));
   EXPECT_TRUE(report["largest_unflagged_payload"].contains("strip_rs"));
 
+  EXPECT_EQ(report["ok"], true);
+  EXPECT_EQ(report["writing"], "matching");
+  run = velmoor("analyse --json --payload 300 --embed replacement " + at("carrier.png"), true);
+  EXPECT_EQ(json::parse(run.output)["writing"], "replacement");
+  EXPECT_EQ(velmoor("analyse --payload 300 --embed sideways " + at("carrier.png")).exitCode, 2);
+
   run = velmoor("analyse " + at("carrier.png"));
   EXPECT_EQ(run.output.find("undetectable"), std::string::npos);
   EXPECT_EQ(velmoor("analyse --payload 999999 " + at("carrier.png")).exitCode, 1);
+
+  // A picture narrower than any carrier: info says so, analyse reports but predicts nothing.
+  ASSERT_FALSE(image::saveImage(randomPicture(89, 120, 3), folder / "narrow.png",
+                                image::FormatCode::Png));
+  run = velmoor("info " + at("narrow.png"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("capacity:       none: narrower than 90 pixels"), std::string::npos)
+      << run.output;
+  run = velmoor("analyse --json " + at("narrow.png"), true);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(json::parse(run.output)["capacity_bytes"], 0);
+  EXPECT_EQ(velmoor("analyse --payload 10 " + at("narrow.png")).exitCode, 1);
 
   // The hide run gives the RS reading of the picture it wrote, right after writing the record,
   // and nothing of it when quiet.
