@@ -15,8 +15,9 @@ namespace velmoor::runs {
 
 namespace {
 
-EnvelopeRefusal refusal(std::string_view text, std::string reason = {}) {
-  return {text, std::move(reason)};
+EnvelopeRefusal refusal(std::string_view text, std::string reason = {},
+                        Severity severity = Severity::Warning) {
+  return {text, std::move(reason), severity};
 }
 
 std::uint64_t unpackedSize(const std::vector<envelope::EnvelopeInput>& inputs) {
@@ -131,8 +132,9 @@ std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> open
 
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem) {
   switch (problem.kind) {
-    case envelope::ProblemKind::TargetExists:
     case envelope::ProblemKind::WriteFailed:
+      return refusal(text::kProblemWriting, problem.reason, Severity::Critical);
+    case envelope::ProblemKind::TargetExists:
     case envelope::ProblemKind::NotSingleFile:
       return refusal(text::kProblemWriting, problem.reason);
     case envelope::ProblemKind::WrongKey:

@@ -51,6 +51,7 @@ enum class EnvelopeHandling {
 struct EnvelopeRefusal {
   std::string_view text;
   std::string reason;
+  Severity severity = Severity::Warning;  // critical when the system failed, not the input
 };
 
 // The identity a key picture seals envelopes for.

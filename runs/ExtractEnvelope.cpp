@@ -57,7 +57,7 @@ std::optional<envelope::OpenedEnvelope> ExtractSession::openEnvelopeMessage(
   auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture);
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   if (auto* refused = std::get_if<EnvelopeRefusal>(&opened))
-    notice(refused->text, std::move(refused->reason));
+    notice(refused->text, std::move(refused->reason), refused->severity);
   else
     declined = true;
   return std::nullopt;
@@ -103,25 +103,26 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
         });
     if (problem) {
       const EnvelopeRefusal refused = envelopeRefusal(*problem);
-      notice(refused.text, refused.reason);
+      notice(refused.text, refused.reason, refused.severity);
       return false;
     }
     if (sink->take(file, "")) return true;
-    notice(text::kProblemWriting, sink->error());
+    notice(text::kProblemWriting, sink->error(), Severity::Critical);
     return false;
   }
   if (!files) {
     OutputFile writer(view_, extractedPath_, keySlot_.path);
     if (writer.open() && writer.write(opened.plaintext()) && writer.commit()) return true;
     const std::string why = writer.error();
-    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why));
+    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why),
+           Severity::Critical);
     return false;
   }
   auto restored = envelope::restoreEnvelope(opened, extractedPath_,
                                             {.replaceExisting = view_.replacesRestoredFiles()});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&restored)) {
     const EnvelopeRefusal refused = envelopeRefusal(*problem);
-    notice(refused.text, refused.reason);
+    notice(refused.text, refused.reason, refused.severity);
     return false;
   }
   restored_ = std::move(std::get<envelope::RestoreReport>(restored));
@@ -161,7 +162,7 @@ Outcome ExtractSession::listHiddenFiles() {
   auto members = envelope::listEnvelope(*opened);
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&members)) {
     const EnvelopeRefusal refused = envelopeRefusal(*problem);
-    notice(refused.text, refused.reason);
+    notice(refused.text, refused.reason, refused.severity);
     return Outcome::Refused;
   }
   listed_ = std::move(std::get<std::vector<envelope::ArchiveMember>>(members));

@@ -17,6 +17,7 @@
 namespace velmoor::runs {
 
 void ExtractSession::notice(std::string_view text, std::string reason, Severity severity) {
+  stoppedBy_ = severity;
   // The extraction has stopped: the status line no longer says it is under way.
   view_.setStatus(text::kWelcome);
   view_.showMessage(
@@ -83,6 +84,7 @@ bool ExtractSession::readyToRead() {
 Outcome ExtractSession::extractMessageFile() {
   if (!readyToRead()) return Outcome::Refused;
   beginLongStep(view_, LongStep::Extracting);
+  stoppedBy_ = Severity::Warning;
   if (ExtractToFile()) {
     view_.showExtractedPath(extractedPath_);
     view_.setStatus(text::kWelcome);
@@ -93,7 +95,8 @@ Outcome ExtractSession::extractMessageFile() {
     return Outcome::Done;
   }
   view_.setStatus(text::kWelcome);
-  showBox(view_, text::kProblemExtracting);
+  // As heavy as what stopped it: a failure to write is critical, a refusal or a cancel is not.
+  showBox(view_, text::kProblemExtracting, true, {}, stoppedBy_);
   view_.setStatus(text::kWelcome);
   return Outcome::Refused;
 }

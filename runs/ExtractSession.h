@@ -117,6 +117,8 @@ class ExtractSession {
   EnvelopeHandling envelopeHandling_ = EnvelopeHandling::Raw;
   std::optional<envelope::RestoreReport> restored_;
   std::vector<envelope::ArchiveMember> listed_;
+  // The weight of the last notice of the extraction under way, which its closing box repeats.
+  Severity stoppedBy_ = Severity::Warning;
 };
 
 }  // namespace velmoor::runs

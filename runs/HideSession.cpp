@@ -157,7 +157,7 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcom
   if (auto* refused = std::get_if<EnvelopeRefusal>(&sealed)) {
     outcome = refused->text == text::kTooLarge
                   ? refuseRun(std::string(text::kTooLarge) + capacityText())
-                  : refuseRun(refused->text, std::move(refused->reason));
+                  : refuseRun(refused->text, std::move(refused->reason), refused->severity);
     return std::nullopt;
   }
   auto& envelope = std::get<PackedEnvelope>(sealed);
@@ -258,12 +258,13 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
     return Outcome::Cancelled;
   }
   view_.setStatus(text::kSavingPrompt);
-  const auto cannotWrite = [&](std::string_view why) {
+  const auto cannotWrite = [&](std::string_view why, Severity severity = Severity::Critical) {
     return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why),
-                     Severity::Critical);
+                     severity);
   };
   const auto code = view_.saveFormatFor(*target);
-  if (!code) return cannotWrite(unknownOutputType(image::extensionOf(*target)));
+  // A name the user chose that no writer takes is refused, not failed.
+  if (!code) return cannotWrite(unknownOutputType(image::extensionOf(*target)), Severity::Warning);
 
   // Written as a file without a name, read back, and only then named: a picture that does not
   // carry the record bit for bit never reaches the chosen name.

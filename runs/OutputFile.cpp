@@ -45,15 +45,17 @@ bool OutputFile::replacesKeyPicture() {
 Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture) {
   std::string why;
+  Severity severity = Severity::Critical;
   if (!ui.saveFormatFor(target)) {
     why = unknownOutputType(image::extensionOf(target));
+    severity = Severity::Warning;  // the name chosen is refused; nothing failed
   } else {
     OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
     if (probe.open()) return Outcome::Done;
     why = probe.error();
   }
   showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why),
-          Severity::Critical);
+          severity);
   return Outcome::Refused;
 }
 

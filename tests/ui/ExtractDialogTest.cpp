@@ -140,6 +140,21 @@ class ExtractDialogTest : public QObject {
     QVERIFY(readBytes(*folder_ / written.toStdString()) == readBytes(*folder_ / "note.txt"));
   }
 
+  // A file that cannot be written is a failure, and the box that closes the extraction carries
+  // the same weight.
+  void aFailedWriteIsCriticalToTheEnd() {
+    services_->answers = {*folder_ / "steg.png", *folder_ / "key.png",
+                          *folder_ / "missing" / "out"};
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    const auto& seen = services_->messages;
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(services_->texts().mid(services_->texts().size() - 2),
+             QStringList({" Problem In Extracting The File ", " Problem in Extracting the File "}));
+    QCOMPARE(seen[seen.size() - 2].severity, runs::Severity::Critical);
+    QCOMPARE(seen.back().severity, runs::Severity::Critical);
+  }
+
   // The real save dialog asks before the extracted file replaces one, under the name the stored
   // extension completes; "No" goes back to it, and nothing is written.
   void replacingAFileIsAsked() {

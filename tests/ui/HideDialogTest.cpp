@@ -83,13 +83,19 @@ class HideDialogTest : public QObject {
     QVERIFY(again.findChild<QAction*>("oneSteps")->isChecked());
     hideInto(again, *folder_ / "stepped.png");
 
+    const auto carrier = image::loadImage(*folder_ / "carrier.png", image::FormatCode::Png);
     const auto replaced = image::loadImage(*folder_ / "replaced.png", image::FormatCode::Png);
     const auto stepped = image::loadImage(*folder_ / "stepped.png", image::FormatCode::Png);
-    QVERIFY(replaced.image && stepped.image);
+    QVERIFY(carrier.image && replaced.image && stepped.image);
     int moved = 0;
     for (std::uint32_t y = 0; y < 100; ++y)
       for (std::uint32_t x = 0; x < 120; ++x) {
+        const image::Colour c = carrier.image->pixel(x, y);
         const image::Colour a = replaced.image->pixel(x, y), b = stepped.image->pixel(x, y);
+        // The first hide, before the choice, only set lowest bits.
+        QCOMPARE(a.red >> 1, c.red >> 1);
+        QCOMPARE(a.green >> 1, c.green >> 1);
+        QCOMPARE(a.blue >> 1, c.blue >> 1);
         QCOMPARE(a.red & 1, b.red & 1);
         QCOMPARE(a.green & 1, b.green & 1);
         QCOMPARE(a.blue & 1, b.blue & 1);
@@ -203,7 +209,7 @@ class HideDialogTest : public QObject {
                           " CANNOT Write The Image  "}));
     using runs::Severity;
     const std::vector<std::optional<Severity>> weights = {
-        std::nullopt, Severity::Warning, Severity::Critical, std::nullopt, Severity::Critical};
+        std::nullopt, Severity::Warning, Severity::Critical, std::nullopt, Severity::Warning};
     for (std::size_t i = 0; i < weights.size(); ++i) {
       const SeenMessage& m = services_->messages[i];
       QCOMPARE(m.failure ? std::optional(m.severity) : std::nullopt, weights[i]);
