@@ -95,6 +95,7 @@ bool RememberedFolders::writesByOneSteps() const {
 
 void RememberedFolders::chooseOneSteps(bool on) {
   settings_->setValue(QStringLiteral("hide/oneSteps"), on);
+  settings_->sync();
 }
 
 }  // namespace velmoor::ui

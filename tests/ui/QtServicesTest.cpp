@@ -228,8 +228,11 @@ class QtServicesTest : public QObject {
       QCOMPARE(startsIn(session, original, shots / "a.png"), firstForPictures);
       QCOMPARE(startsIn(session, original), qs(shots.path()));
       QCOMPARE(startsIn(session, key, keys / "key.png"), firstForPictures);
+      QVERIFY(!session.writesByOneSteps());
+      session.chooseOneSteps(true);
     }
     ui::QtDialogServices nextSession(settingsFile());
+    QVERIFY(nextSession.writesByOneSteps());
     QCOMPARE(startsIn(nextSession, original), qs(shots.path()));
     QCOMPARE(startsIn(nextSession, key), qs(keys.path()));
     QCOMPARE(startsIn(nextSession, message), QDir::homePath());
