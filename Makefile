@@ -13,8 +13,10 @@ deps:
 test-deps:
 	bash scripts/install-deps.sh --test
 
+# The main job builds the programs alone; the test build below adds the tests and benchmarks.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMOOR_BUILD_TESTS=OFF -DVELMOOR_BUILD_BENCH=OFF
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +26,8 @@ run: build
 
 # Tests are registered for the tools found when configuring: configured again once they are there.
 test-build: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMOOR_BUILD_TESTS=ON -DVELMOOR_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test, in the normal build and again under AddressSanitizer and UBSan.

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   libdeflate-dev libsodium-dev nlohmann-json3-dev ccache
   libarchive-dev libzstd-dev  # the envelope's pax tar stream and its zstd filter
   libboost-dev  # Boost.Math: the chi-square distribution of the detectability report
-  libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2  # faces with the metrics the windows were laid out for
   help2man  # the man pages, made from the programs' --help when building
@@ -20,6 +20,8 @@ BUILD_PACKAGES=(
 # Only for the test suite (--test, `make test`): tools that make and cross-check fixtures, drive
 # the windows and judge the package.
 TEST_PACKAGES=(
+  libgtest-dev libgmock-dev googletest  # the unit tests
+  libbenchmark-dev  # the micro-benchmarks are built with the tests, so that they keep building
   imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth x11-utils
   python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
   man-db bash-completion desktop-file-utils appstream dpkg-dev file
@@ -27,9 +29,10 @@ TEST_PACKAGES=(
   age zstd  # envelopes must open with the reference age tool and zstd, and age files with ours
   lintian devscripts  # the package's checks: lintian and hardening-check
 )
-# Only for the end-to-end benchmarks, bench/*.sh (--bench): the tool compared with, GNU time for peak memory,
-# the plot, ImageMagick to compare with and scikit-image's photograph to hide in.
-BENCH_PACKAGES=(steghide time gnuplot-nox imagemagick python3-skimage bc)
+# Only for the benchmarks (--bench): Google Benchmark for bench/, and for the end-to-end scripts
+# bench/*.sh the tool compared with, GNU time for peak memory, the plot, ImageMagick to compare
+# with, and scikit-image's photograph to hide in (read through Pillow).
+BENCH_PACKAGES=(libbenchmark-dev steghide time gnuplot-nox imagemagick python3-skimage python3-pil bc)
 # Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).
