@@ -10,8 +10,6 @@
 
 namespace velmoor::analysis {
 
-namespace {}  // namespace
-
 RsBeforeWriting::RsBeforeWriting(const image::Image& carrier, std::uint64_t recordBytes)
     : width_(carrier.width()), height_(carrier.height()) {
   const std::uint64_t usable = carrier::usableGroupCount(width_, height_);

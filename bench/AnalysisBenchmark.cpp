@@ -41,7 +41,7 @@ void analyseFullyHidden(benchmark::State& state) {
 }
 
 // The hide run's extra line: hide random bits once and read.
-void SimulateHiding(benchmark::State& state) {
+void simulatedHide(benchmark::State& state) {
   clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::simulateHiding(clean(), 1 << 20));
 }
@@ -54,7 +54,7 @@ void predictAfterHiding(benchmark::State& state) {
 
 BENCHMARK(analyseClean)->Unit(benchmark::kMillisecond);
 BENCHMARK(analyseFullyHidden)->Unit(benchmark::kMillisecond);
-BENCHMARK(SimulateHiding)->Unit(benchmark::kMillisecond);
+BENCHMARK(simulatedHide)->Unit(benchmark::kMillisecond);
 BENCHMARK(predictAfterHiding)->Unit(benchmark::kMillisecond);
 
 }  // namespace

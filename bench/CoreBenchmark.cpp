@@ -104,11 +104,11 @@ void extractCore(benchmark::State& state) {
 }
 
 // The codec side of the same run, for comparison.
-void Encode(benchmark::State& state, image::FormatCode code) {
+void encode(benchmark::State& state, image::FormatCode code) {
   for (auto _ : state) benchmark::DoNotOptimize(image::encodeImage(inputs().carrier, code));
 }
 
-void Decode(benchmark::State& state, image::FormatCode code) {
+void decode(benchmark::State& state, image::FormatCode code) {
   const auto encoded = image::encodeImage(inputs().carrier, code);
   for (auto _ : state) benchmark::DoNotOptimize(image::decodeImage(encoded.bytes, code));
 }
@@ -116,12 +116,12 @@ void Decode(benchmark::State& state, image::FormatCode code) {
 BENCHMARK(keyDerivation)->Unit(benchmark::kMillisecond);
 BENCHMARK(hideCore)->Unit(benchmark::kMillisecond);
 BENCHMARK(extractCore)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, bmp, image::FormatCode::Bmp)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, bmp, image::FormatCode::Bmp)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Encode, tif, image::FormatCode::Tiff)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, tif, image::FormatCode::Tiff)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, png, image::FormatCode::Png)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, bmp, image::FormatCode::Bmp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, bmp, image::FormatCode::Bmp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, tif, image::FormatCode::Tiff)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, tif, image::FormatCode::Tiff)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

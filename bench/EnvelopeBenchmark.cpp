@@ -48,7 +48,8 @@ std::vector<std::string> englishParagraphs() {
 }
 
 // 1 MB of those paragraphs, each pass over them in another order (a fixed linear congruential
-// shuffle, so every machine builds the same text).
+// shuffle: the same sources give the same text; as the licence texts and the documents change
+// with the Debian release and the checkout, the ratio moves a little with them).
 std::string englishMegabyte() {
   std::vector<std::string> paragraphs = englishParagraphs();
   std::string text;
@@ -105,26 +106,26 @@ void sealAndOpen(benchmark::State& state, const std::string& text) {
 }
 
 // The target: 1 MB of English-like text, under 0.1 s and at most 0.35 of its size.
-void BM_EnvelopeX25519EnglishMegabyte(benchmark::State& state) {
+void envelopeX25519EnglishMegabyte(benchmark::State& state) {
   sealAndOpen(state, englishMegabyte());
 }
-BENCHMARK(BM_EnvelopeX25519EnglishMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(envelopeX25519EnglishMegabyte)->Unit(benchmark::kMillisecond);
 
 // The same sources once each, no paragraph repeated: the ratio of prose alone.
-void BM_EnvelopeX25519DistinctProse(benchmark::State& state) {
+void envelopeX25519DistinctProse(benchmark::State& state) {
   std::string text;
   for (const auto& paragraph : englishParagraphs()) text += paragraph;
   sealAndOpen(state, text);
 }
-BENCHMARK(BM_EnvelopeX25519DistinctProse)->Unit(benchmark::kMillisecond);
+BENCHMARK(envelopeX25519DistinctProse)->Unit(benchmark::kMillisecond);
 
 // What a passphrase adds, once when hiding and once when extracting: scrypt at 2^18.
-void BM_ScryptAtTheWrittenWorkFactor(benchmark::State& state) {
+void scryptAtTheWrittenWorkFactor(benchmark::State& state) {
   const AgeKey passphrase = Passphrase("correct horse battery staple");
   for (auto _ : state)
     benchmark::DoNotOptimize(sealAgeFile({}, passphrase, kScryptWriteWorkFactor));
 }
-BENCHMARK(BM_ScryptAtTheWrittenWorkFactor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(scryptAtTheWrittenWorkFactor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

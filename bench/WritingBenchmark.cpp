@@ -28,7 +28,7 @@ std::vector<std::uint8_t> record(std::int64_t bytes) {
   return ciphertext;
 }
 
-void Write(benchmark::State& state, carrier::Writing writing) {
+void writeRecord(benchmark::State& state, carrier::Writing writing) {
   const auto ciphertext = record(state.range(0));
   image::Image picture = clean();
   carrier::SystemRandomBits random;
@@ -41,8 +41,8 @@ void Write(benchmark::State& state, carrier::Writing writing) {
   }
 }
 
-void WriteReplacing(benchmark::State& state) { Write(state, carrier::Writing::Replacement); }
-void WriteMatching(benchmark::State& state) { Write(state, carrier::Writing::Matching); }
+void writeReplacing(benchmark::State& state) { writeRecord(state, carrier::Writing::Replacement); }
+void writeMatching(benchmark::State& state) { writeRecord(state, carrier::Writing::Matching); }
 
 // The hide's own picture work, for scale.
 void encodePng(benchmark::State& state) {
@@ -52,22 +52,22 @@ void encodePng(benchmark::State& state) {
 }
 
 // The hide run's RS line: counting the rows writing leaves alone, then the written rows.
-void RsBeforeWritingCount(benchmark::State& state) {
+void rsBeforeWritingCount(benchmark::State& state) {
   clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::RsBeforeWriting(clean(), state.range(0)));
 }
 
-void RsOfWrittenPicture(benchmark::State& state) {
+void rsOfWrittenPicture(benchmark::State& state) {
   const analysis::RsBeforeWriting before(clean(), state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(before.after(clean()));
 }
 
 // 1 MiB, and half of the capacity (2.25 MB).
-BENCHMARK(WriteReplacing)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteMatching)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeReplacing)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeMatching)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodePng)->Unit(benchmark::kMillisecond);
-BENCHMARK(RsBeforeWritingCount)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RsOfWrittenPicture)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rsBeforeWritingCount)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rsOfWrittenPicture)->Arg(1 << 20)->Arg(2250000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
