@@ -2,6 +2,10 @@
 #include "analysis/Detectability.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
@@ -176,32 +180,51 @@ std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSim
   return unflagged;
 }
 
-void widen(ReadingRange& range, double reading) {
-  range.low = std::min(range.low, reading);
-  range.high = std::max(range.high, reading);
+// The range one more hide falls in 99 times in 100, were the readings of hides normally
+// scattered: a prediction interval from Student's t over the seeds' readings. The seeds' own
+// lowest and highest alone would leave one more hide outside two times in seeds + 1.
+ReadingRange predictionInterval(const std::vector<double>& readings) {
+  const auto n = static_cast<double>(readings.size());
+  double mean = 0;
+  for (const double r : readings) mean += r / n;
+  double squares = 0;
+  for (const double r : readings) squares += (r - mean) * (r - mean);
+  const double deviation = std::sqrt(squares / (n - 1));
+  const boost::math::students_t t(n - 1);
+  const double reach =
+      boost::math::quantile(boost::math::complement(t, 0.005)) * deviation * std::sqrt(1 + 1 / n);
+  return {mean - reach, mean + reach};
 }
 
-void widen(std::optional<ReadingRange>& range, const std::optional<double>& reading) {
-  if (!reading) return;
-  if (!range) range = ReadingRange{*reading, *reading};
-  widen(*range, *reading);
+std::optional<ReadingRange> predictionInterval(const std::vector<std::optional<double>>& readings) {
+  std::vector<double> present;
+  for (const auto& r : readings)
+    if (r) present.push_back(*r);
+  if (present.size() < 2) return std::nullopt;
+  return predictionInterval(present);
 }
 
 }  // namespace
 
 SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
                       std::uint32_t payloadBytes, std::uint64_t seed, carrier::Writing writing) {
-  SeedSpread spread;
-  spread.seeds = kSpreadSeeds;
-  spread.chiSquareRun = {first.chiSquareRun, first.chiSquareRun};
-  widen(spread.stripRs, first.stripRs.pooled);
-  widen(spread.stripHcf, first.stripHcf);
+  std::vector<double> chiSquareRuns = {first.chiSquareRun};
+  std::vector<std::optional<double>> stripRs = {first.stripRs.pooled};
+  std::vector<std::optional<double>> stripHcf = {first.stripHcf};
   for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s) {
     const Readings readings = simulateHiding(carrier, payloadBytes, s, writing);
-    widen(spread.chiSquareRun, readings.chiSquareRun);
-    widen(spread.stripRs, readings.stripRs.pooled);
-    widen(spread.stripHcf, readings.stripHcf);
+    chiSquareRuns.push_back(readings.chiSquareRun);
+    stripRs.push_back(readings.stripRs.pooled);
+    stripHcf.push_back(readings.stripHcf);
   }
+  SeedSpread spread;
+  spread.seeds = kSpreadSeeds;
+  spread.chiSquareRun = predictionInterval(chiSquareRuns);
+  // A chi-square run is a share of the picture.
+  spread.chiSquareRun.low = std::max(spread.chiSquareRun.low, 0.0);
+  spread.chiSquareRun.high = std::min(spread.chiSquareRun.high, 1.0);
+  spread.stripRs = predictionInterval(stripRs);
+  spread.stripHcf = predictionInterval(stripHcf);
   return spread;
 }
 

@@ -60,7 +60,8 @@ struct Readings {
   double stripClipped = 0;         // share of the strip's values at 0 or 255
 };
 
-// Over several hides of random bits: the readings that scatter most from one hide to the next.
+// Over several hides of random bits, the readings that scatter most from one hide to the next:
+// for each, the range that one more hide falls in 99 times in 100.
 struct ReadingRange {
   double low = 0;
   double high = 0;

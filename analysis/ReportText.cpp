@@ -64,8 +64,9 @@ std::string rangeText(const ReadingRange& range) {
 
 std::string spreadText(const Prediction& prediction) {
   const SeedSpread& spread = prediction.spread;
-  std::string text = "Over " + std::to_string(spread.seeds) +
-                     " hides of different random bits, real hides of this size scatter:\n";
+  std::string text = "From " + std::to_string(spread.seeds) +
+                     " hides of different random bits, a real hide of this size reads, 99 times "
+                     "in 100:\n";
   text += "  chi-square run " + rangeText(spread.chiSquareRun) + "\n";
   if (spread.stripRs) text += "  RS over the bottom rows " + rangeText(*spread.stripRs) + "\n";
   if (spread.stripHcf)

@@ -71,26 +71,35 @@ TEST(MatchingWriting, TheAdjacencyTestSeesHalfTheCapacityInTheStrip) {
   EXPECT_GE(flagged, 1);
 }
 
-TEST(MatchingWriting, PredictionAgreesWithARealHide) {
+TEST(MatchingWriting, PredictionAgreesWithRealHides) {
+  int readings = 0, inside = 0;
+  const auto within = [&](double reading, const ReadingRange& range) {
+    ++readings;
+    inside += range.low <= reading && reading <= range.high;
+  };
   for (const char* name : {"astronaut", "chelsea"}) {
     const image::Image clean = photo(name);
     for (const std::uint32_t payload : {1024u, testing::shareOfCapacity(clean, 0.10)}) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(payload));
       const Prediction predicted = predictAfterHiding(clean, payload, 1, Writing::Matching);
       EXPECT_EQ(predicted.writing, Writing::Matching);
-      const Readings real =
-          analysePicture(hiddenWithSeal(clean, payload, Writing::Matching, 77), payload).readings;
-      EXPECT_NEAR(*predicted.after.rs.pooled, *real.rs.pooled, 0.03);
-      EXPECT_NEAR(*predicted.after.spa.pooled, *real.spa.pooled, 0.03);
-      EXPECT_NEAR(*predicted.after.hcf, *real.hcf, 0.03);
-      // The scattering readings: inside the range over seeds, widened by what one more hide
-      // can add to five.
       const SeedSpread& spread = predicted.spread;
-      EXPECT_GE(real.stripRs.pooled.value(), spread.stripRs->low - 0.1);
-      EXPECT_LE(real.stripRs.pooled.value(), spread.stripRs->high + 0.1);
-      EXPECT_LE(spread.chiSquareRun.low, spread.chiSquareRun.high);
+      for (const std::uint64_t seed : {77, 78, 79}) {
+        const Readings real =
+            analysePicture(hiddenWithSeal(clean, payload, Writing::Matching, seed), payload)
+                .readings;
+        EXPECT_NEAR(*predicted.after.rs.pooled, *real.rs.pooled, 0.03);
+        EXPECT_NEAR(*predicted.after.spa.pooled, *real.spa.pooled, 0.03);
+        EXPECT_NEAR(*predicted.after.hcf, *real.hcf, 0.03);
+        within(real.stripRs.pooled.value(), *spread.stripRs);
+        within(real.chiSquareRun, spread.chiSquareRun);
+        within(real.stripHcf.value(), *spread.stripHcf);
+      }
     }
   }
+  // The scattering readings: the range is stated for 99 hides in 100 from five simulated ones;
+  // a few real hides may fall outside it, most must not.
+  EXPECT_GE(inside, readings * 9 / 10) << inside << " of " << readings;
 }
 
 // The hide run's reading: the clean rows counted before writing, the written ones after, and
