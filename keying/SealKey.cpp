@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keying/SealKey.h"
 
+#include <sodium.h>
+
 #include <vector>
 
 #include "keying/Blake2b.h"
@@ -8,6 +10,8 @@
 namespace velmoor::keying {
 
 static_assert(kSealKeyLength == crypto_generichash_KEYBYTES);
+
+SealKey::~SealKey() { sodium_memzero(bytes.data(), bytes.size()); }
 
 SealKey deriveSealKey(const image::Image& keyPicture) {
   const std::uint32_t width = keyPicture.width(), height = keyPicture.height();

@@ -16,8 +16,10 @@ namespace velmoor::keying {
 inline constexpr std::string_view kSealKeyDomain = "Velmoor seal key 1";
 inline constexpr std::size_t kSealKeyLength = 32;
 
+// Wiped when it goes: it opens the key picture's envelopes.
 struct SealKey {
   std::array<std::uint8_t, kSealKeyLength> bytes{};
+  ~SealKey();
 };
 
 // Unkeyed BLAKE2b with a 32-byte digest over: the domain text; width and height as unsigned
