@@ -56,6 +56,8 @@ void answerOnTheTerminal(int argc, char** argv) {
   {
     const QApplication app(count, arguments.data());
     nameTheApplication();
+    // Answers and complaints name the program that was run; the settings keep the shared name.
+    QCoreApplication::setApplicationName(QStringLiteral("velmoor-gui"));
     QCommandLineParser parser;
     describeTheCommandLine(parser);
     parser.process(QCoreApplication::arguments());  // ends the process once it has answered

@@ -24,7 +24,7 @@ file(RENAME "${installed}" "${moved}")
 execute_process(COMMAND "${moved}/bin/velmoor-gui" --version
                 RESULT_VARIABLE rc OUTPUT_VARIABLE version ERROR_VARIABLE complaints)
 check("${rc}" "velmoor-gui --version failed: ${complaints}")
-if(NOT version MATCHES "^velmoor [0-9.]+\n$")
+if(NOT version MATCHES "^velmoor-gui [0-9.]+\n$")
   check(1 "velmoor-gui --version said: ${version}")
 endif()
 

@@ -19,10 +19,10 @@ while IFS='|' read -r arguments status out err; do
 done <<TABLE
 --help|0|[picture]|
 --help-all|0|--platform|
---version|0|velmoor $version|
--style fusion -v|0|velmoor $version|
---bogus|1||velmoor: Unknown option 'bogus'.
---version --bogus|1||velmoor: Unknown option 'bogus'.
+--version|0|velmoor-gui $version|
+-style fusion -v|0|velmoor-gui $version|
+--bogus|1||velmoor-gui: Unknown option 'bogus'.
+--version --bogus|1||velmoor-gui: Unknown option 'bogus'.
 TABLE
 rm -f stderr.txt
 [ "$failures" -eq 0 ] && echo "terminal answers ok"
