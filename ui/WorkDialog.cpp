@@ -145,7 +145,7 @@ void WorkDialog::setStatus(std::string_view text) {
 
 bool WorkDialog::drawNow(std::size_t panel, const image::Image& picture) {
   return inGuiThread([&] {
-    drawnNow_.at(panel) = toQImage(picture);
+    pictures_.drawNow(panel, toQImage(picture));
     repaint();
     return true;
   });
@@ -161,8 +161,7 @@ void WorkDialog::progress(runs::LongStep step, double fraction) {
 
 void WorkDialog::press(const std::function<void()>& run) {
   if (running_) return;
-  forgetPictures();
-  freezePanels();
+  pictures_.pressBegins(panels());
   running_ = true;
   if (indicator_) indicator_->runStarts();
   qApp->installEventFilter(this);
@@ -170,8 +169,7 @@ void WorkDialog::press(const std::function<void()>& run) {
     qApp->removeEventFilter(this);
     running_ = false;
     if (indicator_) indicator_->runEnds();
-    frozenPanels_.clear();
-    forgetPictures();
+    pictures_.pressEnds();
     update();
     if (!droppedAhead_.empty()) QTimer::singleShot(0, this, &WorkDialog::startDropped);
   };
@@ -190,12 +188,6 @@ void WorkDialog::startDropped() {
   const ChosenFile dropped = droppedAhead_.front();
   droppedAhead_.pop_front();
   chooseFor(dropped.purpose, dropped.file);
-}
-
-void WorkDialog::freezePanels() {
-  frozenPanels_.clear();
-  for (const Panel& panel : panels())
-    frozenPanels_.emplace_back(panel.logical, panel.picture ? toQImage(*panel.picture) : QImage());
 }
 
 bool WorkDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -240,32 +232,11 @@ void WorkDialog::reject() {
   if (!running_) QDialog::reject();
 }
 
-void WorkDialog::forgetPictures() {
-  drawnNow_ = {};
-  converted_.clear();
-}
-
-const QImage& WorkDialog::converted(const image::Image* picture) {
-  auto found = converted_.find(picture);
-  if (found == converted_.end()) found = converted_.emplace(picture, toQImage(*picture)).first;
-  return found->second;
-}
-
 void WorkDialog::paintEvent(QPaintEvent*) {
   LogicalCanvas canvas(this);
   canvas.drawStretched(bannerPanel_, banner_);
-  const auto draw = [&](std::size_t i, const QRect& logical, const QImage* picture) {
-    if (picture && !picture->isNull()) canvas.drawStretched(logical, *picture);
-    if (i < drawnNow_.size()) canvas.drawStretched(logical, drawnNow_[i]);
-  };
-  if (running_) {
-    for (std::size_t i = 0; i < frozenPanels_.size(); ++i)
-      draw(i, frozenPanels_[i].first, &frozenPanels_[i].second);
-  } else {
-    const std::vector<Panel> shown = panels();
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      draw(i, shown[i].logical, shown[i].picture ? &converted(shown[i].picture) : nullptr);
-  }
+  // During a press the session's pictures belong to the run: the panels draw what was frozen.
+  pictures_.paint(canvas, running_ ? std::vector<Panel>{} : panels());
   if (const DropTarget* highlighted = dropTargets_.highlighted())
     canvas.outline(highlighted->logical, palette().color(QPalette::Highlight));
 }

@@ -8,13 +8,11 @@
 #include <QDialog>
 #include <QImage>
 #include <QRect>
-#include <array>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "image/Image.h"
@@ -22,6 +20,7 @@
 #include "ui/DialogLayout.h"
 #include "ui/DropTargets.h"
 #include "ui/OffGuiThread.h"
+#include "ui/PanelPictures.h"
 
 class QLabel;
 class QPushButton;
@@ -52,11 +51,7 @@ class WorkDialog : public QDialog,
   bool chooseFor(runs::FilePurpose purpose, const std::filesystem::path& file);
 
  protected:
-  struct Panel {
-    QRect logical;
-    const image::Image* picture;  // null: nothing to draw
-  };
-  static constexpr std::size_t kMaxPanels = 3;
+  using Panel = PicturePanel;
 
   // The picture panels in drawing order, as the session says they are now.
   virtual std::vector<Panel> panels() const = 0;
@@ -112,12 +107,6 @@ class WorkDialog : public QDialog,
   void startDropped();
   void highlight(const DropTarget* target);
 
-  // Pictures change only inside a button press; the conversions are dropped around each one.
-  void forgetPictures();
-  // While a press runs, the session's pictures belong to its thread: the panels show the
-  // conversions made before it started.
-  void freezePanels();
-  const QImage& converted(const image::Image* picture);
 
   DialogServices& services_;
   DialogUnits units_;
@@ -127,15 +116,12 @@ class WorkDialog : public QDialog,
   RunIndicator* indicator_ = nullptr;
   bool running_ = false;        // a button press works
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
-  std::vector<std::pair<QRect, QImage>> frozenPanels_;
   DropTargets dropTargets_;
   // The answer already given for the next file dialog of its purpose, by a drop.
   std::optional<ChosenFile> chosenAhead_;
   // Files dropped and not yet taken, in the order they came.
   std::deque<ChosenFile> droppedAhead_;
-  std::array<QImage, kMaxPanels> drawnNow_;
-  // Conversions for drawing, kept until the next button press changes the pictures.
-  std::unordered_map<const image::Image*, QImage> converted_;
+  PanelPictures pictures_;
 };
 
 }  // namespace velmoor::ui
