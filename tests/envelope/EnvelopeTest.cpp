@@ -96,6 +96,8 @@ TEST(Envelope, TellsAWrongKeyFromDamage) {
   const AgeKey key = testing::testIdentity();
   const auto message = take(sealEnvelope(take(collectInputs({temp / "data"})), key));
   ASSERT_GT(message.size(), 3 * (kChunkBytes + 16));
+  // A fresh file key and nonce each time: the same files never seal to the same bytes.
+  EXPECT_NE(take(sealEnvelope(take(collectInputs({temp / "data"})), key)), message);
 
   EXPECT_EQ(problemOf(openEnvelope(message, testing::testIdentity(8))), ProblemKind::WrongKey);
   EXPECT_EQ(problemOf(openEnvelope(message, Passphrase("x"))), ProblemKind::WrongKey);
@@ -109,13 +111,18 @@ TEST(Envelope, TellsAWrongKeyFromDamage) {
     bytes[at] ^= 0x01;
     return bytes;
   };
-  const std::size_t macAt = std::string(message.begin(), message.begin() + 300).find("--- ") + 5;
-  const std::size_t lastChunks = message.size() % (kChunkBytes + 16);  // the short last chunk
+  const std::string head(message.begin(), message.begin() + 300);
+  const std::size_t macAt = head.find("--- ") + 5;
+  // The payload: the header's end, a 16-byte nonce, then chunks of 64 KiB and a tag each; the
+  // last one is shorter.
+  const std::size_t payloadAt = head.find('\n', macAt) + 1 + 16;
+  const std::size_t lastChunk = (message.size() - payloadAt) % (kChunkBytes + 16);
+  ASSERT_GT(lastChunk, 16u);
   std::vector<Change> changes = {
       {"a bad header MAC", flipped(macAt)},
       {"a bad tag in the last chunk", flipped(message.size() - 1)},
       {"a bad byte in the first chunk", flipped(message.size() - 3 * (kChunkBytes + 16))},
-      {"the last chunk missing", {message.begin(), message.end() - static_cast<long>(lastChunks)}},
+      {"the last chunk missing", {message.begin(), message.end() - static_cast<long>(lastChunk)}},
       {"cut in the middle", {message.begin(), message.begin() + 100'000}},
       {"a byte added", message},
   };
