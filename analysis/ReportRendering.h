@@ -12,9 +12,8 @@ namespace velmoor::analysis {
 std::string renderText(const Report& report);
 std::string renderText(const Prediction& prediction);
 
-// One line for the hide run, after the capacity line: the predicted RS reading of this payload.
-std::string renderHideRunLine(const Readings& after);
-// The same line from the RS reading of the picture actually written (RsBeforeWriting::after).
+// The hide run's line after writing the record: the RS reading of the picture actually written
+// (RsBeforeWriting::after) and its verdict.
 std::string renderWrittenRsLine(const ShareReading& rs);
 
 // JSON keys: width, height, capacity_bytes, rs, spa (red, green, blue, pooled), chi_square_run,

@@ -223,9 +223,4 @@ std::string renderWrittenRsLine(const ShareReading& rs) {
          ")";
 }
 
-std::string renderHideRunLine(const Readings& after) {
-  return "RS analysis after hiding (predicted): " + readingText(Detector::Rs, after) + ", " +
-         verdictText(Detector::Rs, after) + " (threshold " + decimal(kRsThreshold, kDecimals) + ")";
-}
-
 }  // namespace velmoor::analysis

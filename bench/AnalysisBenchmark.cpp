@@ -40,7 +40,7 @@ void analyseFullyHidden(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis::analysePicture(fullyHidden()));
 }
 
-// The hide run's extra line: hide random bits once and read.
+// One simulated hide of random bits and its readings: what a prediction repeats per seed.
 void simulatedHide(benchmark::State& state) {
   clean();
   for (auto _ : state) benchmark::DoNotOptimize(analysis::simulateHiding(clean(), 1 << 20));

@@ -16,7 +16,7 @@ namespace {
 using carrier::Writing;
 using testing::photo;
 
-// A record of random bytes and its seal, in the given writing, the coins from the system.
+// A record of random bytes and its seal, in the given writing, the coins seeded.
 image::Image hiddenWithSeal(image::Image carrier, std::uint32_t payload, Writing writing,
                             std::uint64_t seed) {
   const auto ciphertext = randomCiphertext(payload + carrier::kRecordHeadLength, seed);

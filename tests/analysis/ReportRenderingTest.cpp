@@ -134,13 +134,13 @@ TEST(Reports, ReadingsAPictureCannotGiveAreNullAndNoVerdict) {
   EXPECT_NE(renderText(report).find("cannot tell"), std::string::npos);
 }
 
-TEST(Reports, HideRunLineGivesThePredictedRsReadingAndItsVerdict) {
-  Readings after;
-  after.rs.pooled = 0.0734;
-  EXPECT_EQ(renderHideRunLine(after),
-            "RS analysis after hiding (predicted): 0.073, not flagged (threshold 0.100)");
-  after.rs.pooled = 0.1234;
-  EXPECT_EQ(renderWrittenRsLine(after.rs),
+TEST(Reports, HideRunLineGivesTheWrittenPicturesRsReadingAndItsVerdict) {
+  ShareReading rs;
+  rs.pooled = 0.0734;
+  EXPECT_EQ(renderWrittenRsLine(rs),
+            "RS analysis of the picture written: 0.073, not flagged (threshold 0.100)");
+  rs.pooled = 0.1234;
+  EXPECT_EQ(renderWrittenRsLine(rs),
             "RS analysis of the picture written: 0.123, flagged (threshold 0.100)");
 }
 

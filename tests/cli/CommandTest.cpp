@@ -32,6 +32,11 @@ TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
   EXPECT_EQ(readBytes(folder / "back.txt"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
   EXPECT_EQ(velmoor(extract).exitCode, 1);
   EXPECT_EQ(velmoor(extract + " -f").exitCode, 0);
+  // A name that already ends in the stored extension is kept as it is.
+  run = velmoor("extract -i " + at("out.tif") + " -k " + at("key.png") + " -o " + at("report.TXT"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(readBytes(folder / "report.TXT"), (std::vector<std::uint8_t>{'h', 'i', '\n'}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "report.TXT.txt"));
 
   run = velmoor("extract -i " + at("out.tif") + " -k " + at("carrier.png") + " -o " + at("x"));
   EXPECT_EQ(run.exitCode, 1);

@@ -49,7 +49,8 @@ def main():
             reference = pixels(theirs, cw, ch)
             label = "%dx%d carrier, %dx%d key, %d bytes" % (cw, ch, kw, kh, length)
             # Replacement writes the very same pixels; ±1 writing the very same lowest bits, each
-            # value at most one step from the carrier's.
+            # value one step from the carrier's at most, or two where a fitting 0 or 255 moves
+            # inward.
             for embed in ("replacement", "matching"):
                 subprocess.run([velmoor, "hide", "-c", carrier, "-k", key, "-m", message, "-o", ours,
                                 "--force", "--embed", embed], check=True, stdout=subprocess.DEVNULL)
