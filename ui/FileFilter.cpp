@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include "ui/QtText.h"
+
 namespace velmoor::ui {
 
 namespace {
@@ -32,7 +34,7 @@ QString withoutPatterns(QString description) {
 
 QString toQtFilter(std::string_view filter) {
   const QStringList parts =
-      QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split(u'|');
+      fromView(filter).split(u'|');
   QStringList entries;
   // The list ends in "||", which leaves empty parts behind the last pair.
   for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2)

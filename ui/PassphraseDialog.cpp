@@ -10,14 +10,11 @@
 #include <QVBoxLayout>
 
 #include "runs/Messages.h"
+#include "ui/QtText.h"
 
 namespace velmoor::ui {
 
 namespace {
-
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLineEdit* hiddenField(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);

@@ -14,14 +14,11 @@
 #include "ui/DialogServices.h"
 #include "ui/FileFilter.h"
 #include "ui/PassphraseDialog.h"
+#include "ui/QtText.h"
 
 namespace velmoor::ui {
 
 namespace {
-
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Why xdg-open, ending with `code`, showed nothing: its own words on it where it gave some,
 // without the trail of browsers it tried.

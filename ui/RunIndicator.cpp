@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "ui/QtText.h"
+
 namespace velmoor::ui {
 
 namespace {
@@ -40,7 +42,7 @@ void RunIndicator::report(runs::LongStep step, double fraction) {
 void RunIndicator::showBar() {
   if (!step_) return;
   const std::string_view name = runs::longStepName(*step_);
-  const QString step = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const QString step = fromView(name);
   // A step whose library reports only its start and its end gets a moving bar without a
   // figure: an empty bar would look stuck.
   if (fraction_ > 0) {

@@ -16,6 +16,7 @@
 #include "ui/KeyboardOrder.h"
 #include "ui/LogicalCanvas.h"
 #include "ui/PathBox.h"
+#include "ui/QtText.h"
 #include "ui/RunIndicator.h"
 
 namespace velmoor::ui {
@@ -137,7 +138,7 @@ void WorkDialog::showMessage(const runs::Message& message) {
 
 void WorkDialog::setStatus(std::string_view text) {
   inGuiThread([&] {
-    status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    status_->setText(fromView(text));
     // Shown at once, before the run goes on to what the prompt announces.
     status_->repaint();
   });

@@ -10,13 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "envelope/AgeKeys.h"
+#include "support/TempFolder.h"
 
 namespace velmoor::envelope::testing {
 
@@ -26,16 +25,8 @@ inline AgeIdentity testIdentity(std::uint8_t seed = 7) {
   return AgeIdentity::fromSealKey(sealKey);
 }
 
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
+using velmoor::testing::readBytes;
+using velmoor::testing::writeBytes;
 
 // One ustar header block.
 inline std::vector<std::uint8_t> tarHeader(const std::string& name, char type, std::uint64_t size,
