@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "cli/Commands.h"
@@ -98,7 +99,8 @@ int runCommandLine(int argc, char** argv) {
                       "ends in it. - writes the file to standard output and its extension to "
                       "standard error. For an envelope, "
                       "the folder its files are restored into (created if missing), all or "
-                      "nothing; - writes the bytes of its one file");
+                      "nothing; - writes the bytes of its one file (or of the one --member), "
+                      "and its name to standard error");
   extract->add_flag("-f,--force", o.force,
                     "Replace an existing output (for an envelope: files, never folders)");
   auto* raw = extract->add_flag("--raw", o.raw,
@@ -107,9 +109,16 @@ int runCommandLine(int argc, char** argv) {
       ->add_flag("--list", o.list,
                  "List an envelope's files (name, size, time) and write nothing; -o is not needed")
       ->excludes(raw);
-  extract->add_option("--passphrase-file", o.passphraseFile,
-                      "Open an envelope with the first line of FILE as passphrase (else it is "
-                      "asked on the terminal when needed)");
+  passphraseOptions(extract,
+                    "Open an envelope with a passphrase asked on the terminal (as it is anyway "
+                    "when one is needed and none is given)",
+                    "Open an envelope with the first line of FILE as passphrase (else it is "
+                    "asked on the terminal when needed)");
+  extract
+      ->add_option("--member", o.members,
+                   "Restore only this file or folder of an envelope (repeatable); with -o -, "
+                   "the one file to write")
+      ->type_name("NAME");
   extract->add_flag("--ignore-seal", o.ignoreSeal,
                     "Write the file even when its seal says it was damaged or altered "
                     "(exit status 3)");
@@ -144,8 +153,23 @@ int runCommandLine(int argc, char** argv) {
   embedding(analyse, "The writing the prediction is for: matching (the default) or replacement");
   analyse->add_flag("--json", o.json, "Print one JSON object on standard output");
 
+  // Unknown arguments are kept rather than refused at once, so that they are named even when a
+  // required option is missing too ("--bogus", not "--input is required").
+  for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
+  const auto unknownArguments = [&app]() -> std::optional<CLI::ExtrasError> {
+    for (const CLI::App* command : app.get_subcommands())
+      if (const auto extras = command->remaining(); !extras.empty())
+        return CLI::ExtrasError(command->get_name(), extras);
+    return std::nullopt;
+  };
   try {
-    app.parse(argc, argv);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::RequiredError&) {
+      if (auto unknown = unknownArguments()) throw *unknown;
+      throw;
+    }
+    if (auto unknown = unknownArguments()) throw *unknown;
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

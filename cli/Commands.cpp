@@ -102,18 +102,45 @@ void printJson(const json& object, std::ostream& out = std::cout) {
   out << object.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
-// A failed command's object: what went wrong, in the run's words, and why.
-json failureReport(std::string_view error, std::string_view reason = {}) {
-  json report{{"ok", false}, {"error", error}};
-  if (!reason.empty()) report["reason"] = reason;
-  return report;
+// The run's text without the odd blanks around it: " The image can not be loaded ".
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
+// A failed command's object: what went wrong, in the run's words; why, as the terminal says it;
+// and its kind.
+json failureReport(std::string_view error, std::string_view reason, runs::FailureKind kind) {
+  std::string why(trimmed(error));
+  if (!reason.empty()) why += "\n" + std::string(reason);
+  return {{"ok", false}, {"error", error}, {"reason", why}, {"kind", runs::failureKindName(kind)}};
+}
+
+// A command line that cannot be followed: said on standard error, and as JSON when asked.
+int usageFailure(const CommandOptions& options, std::string_view problem) {
+  std::cerr << problem << '\n';
+  if (options.json) reportUsageError(problem);
+  return kUsage;
+}
+
+// The failure that stopped the run: its headline, what the terminal showed of it, its kind, and
+// for a message too large the figures.
 template <class View>
 void addFailure(json& report, const View& view) {
-  if (const auto& failure = view.lastFailure()) {
-    report["error"] = failure->text;
-    if (!failure->reason.empty()) report["reason"] = failure->reason;
+  const auto& failure = view.cause();
+  if (!failure) return;
+  report["error"] = failure->text;
+  std::string reason;
+  for (const std::string& line : view.failureLines(*failure))
+    reason += (reason.empty() ? "" : "\n") + std::string(trimmed(line));
+  report["reason"] = reason;
+  report["kind"] = runs::failureKindName(failure->kind);
+  if (const auto& size = failure->size) {
+    report["needed_bytes"] = size->needed;
+    report["needed_at_least"] = size->neededAtLeast;
+    report["fit_bytes"] = size->fit;
+    if (size->compressedFits) report["envelope_bytes"] = *size->compressedFits;
   }
 }
 
@@ -150,7 +177,7 @@ std::optional<std::string> formatDisagreement(const std::filesystem::path& outpu
 }
 
 // The envelope hide packs: asked for outright, or implied by a passphrase, several files or a
-// folder. Nothing for a message hidden as it is.
+// folder. Nothing for a message hidden as it is. Standard input is added once it is read.
 std::optional<runs::EnvelopeRequest> envelopeRequest(const CommandOptions& options) {
   std::error_code ignored;
   const bool wanted = options.envelope || options.passphrase || !options.passphraseFile.empty() ||
@@ -158,18 +185,26 @@ std::optional<runs::EnvelopeRequest> envelopeRequest(const CommandOptions& optio
                       std::filesystem::is_directory(options.messages.front(), ignored);
   if (!wanted) return std::nullopt;
   const bool passphrase = options.passphrase || !options.passphraseFile.empty();
-  return runs::EnvelopeRequest{
-      {options.messages.begin(), options.messages.end()},
-      passphrase ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture};
+  runs::EnvelopeRequest request{
+      {}, passphrase ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture};
+  for (const std::string& message : options.messages)
+    if (message != kStandardStream) request.inputs.emplace_back(message);
+  return request;
 }
 
-// Standard input into its memory file, once the carrier says how much a message may hold.
-runs::Outcome readStandardInput(StandardInputFile& input, const runs::HideSession& session,
-                                runs::Interaction& view) {
-  if (input.read(static_cast<std::uint64_t>(session.capacityBytes()) + 1))
-    return runs::Outcome::Done;
-  runs::showBox(view, runs::text::kCannotOpenFile, true, input.error());
-  return runs::Outcome::Refused;
+// Standard input into its memory file, once the carrier says how much a message may hold: for
+// an envelope, as much as could compress to that.
+runs::Outcome readStandardInput(StandardInputFile& input, runs::HideSession& session,
+                                runs::Interaction& view, bool envelope) {
+  const auto capacity = static_cast<std::uint64_t>(session.capacityBytes());
+  const std::uint64_t most = envelope ? capacity * runs::kMostLikelyCompression : capacity;
+  if (!input.read(most + 1)) {
+    runs::showBox(view, runs::text::kCannotOpenFile, true, input.error(), runs::Severity::Critical,
+                  runs::FailureKind::Io);
+    return runs::Outcome::Refused;
+  }
+  if (envelope && input.bytesRead() > most) return session.refuseMessageOfAtLeast(most + 1);
+  return runs::Outcome::Done;
 }
 
 }  // namespace
@@ -188,15 +223,14 @@ int hide(const CommandOptions& options) {
     usageProblem = runs::unknownOutputType(options.format);
   else if (terminal.outputFormat)
     usageProblem = formatDisagreement(options.output, *terminal.outputFormat);
-  const std::optional<runs::EnvelopeRequest> envelope = envelopeRequest(options);
-  if (envelope && std::count(options.messages.begin(), options.messages.end(), kStandardStream))
-    usageProblem = "standard input cannot go into an envelope: name files or folders with -m";
-  if (usageProblem) {
-    std::cerr << *usageProblem << '\n';
-    if (options.json) printJson(failureReport("usage", *usageProblem));
-    return kUsage;
-  }
-  const bool fromStandardInput = message == kStandardStream;
+  std::optional<runs::EnvelopeRequest> envelope = envelopeRequest(options);
+  const auto piped = std::count(options.messages.begin(), options.messages.end(), kStandardStream);
+  if (piped > 1) usageProblem = "standard input can be read only once: name it once with -m -";
+  // Its name is all a member has to be restored by.
+  if (envelope && piped == 1 && options.storedName.empty())
+    usageProblem = "standard input in an envelope needs a name: give it with --name";
+  if (usageProblem) return usageFailure(options, *usageProblem);
+  const bool fromStandardInput = piped == 1;
   if (fromStandardInput || !options.storedName.empty())
     terminal.storedName = options.storedName;  // standard input and no name: no extension
   StandardInputFile standardInput;
@@ -210,16 +244,23 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   if (envelope) session.packAsEnvelope(*envelope);
-  const int code = exitCode(
-      inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },
-              [&] { return session.loadOriginalImage(); },
-              [&] {
-                if (!fromStandardInput) return runs::Outcome::Done;
-                const runs::Outcome read = readStandardInput(standardInput, session, view);
-                view.answer(FilePurpose::MessageFile, standardInput.path());
-                return read;
-              },
-              [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
+  const int code = exitCode(inOrder(
+      [&] { return runs::checkPictureOutput(view, options.output, options.key); },
+      [&] { return session.loadOriginalImage(); },
+      [&] {
+        if (!fromStandardInput) return runs::Outcome::Done;
+        const runs::Outcome read =
+            readStandardInput(standardInput, session, view, envelope.has_value());
+        if (envelope) {
+          envelope->named.push_back({standardInput.path(),
+                                     std::filesystem::path(options.storedName).filename().string(),
+                                     true});
+          session.packAsEnvelope(*envelope);
+        }
+        if (message == kStandardStream) view.answer(FilePurpose::MessageFile, standardInput.path());
+        return read;
+      },
+      [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
   if (options.json) {
     json report{{"ok", code == kSuccess}};
     if (const image::Image* carrier = session.carrierImage(); carrier && code == kSuccess) {
@@ -243,12 +284,8 @@ int hide(const CommandOptions& options) {
 }
 
 int extract(const CommandOptions& options) {
-  if (options.output.empty() && !options.list) {
-    const std::string problem = "--output is required (unless --list)";
-    std::cerr << problem << '\n';
-    if (options.json) printJson(failureReport("usage", problem));
-    return kUsage;
-  }
+  if (options.output.empty() && !options.list)
+    return usageFailure(options, "--output is required (unless --list)");
   const bool toStandardOutput = namesStandardOutput(options.output);
   StandardOutputSink standardOutput(options.quiet || options.json);
   const TerminalOptions terminal{options.force,
@@ -267,6 +304,7 @@ int extract(const CommandOptions& options) {
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
   session.handleEnvelopes(options.raw ? runs::EnvelopeHandling::Raw : runs::EnvelopeHandling::Open);
+  session.selectMembers(options.members);
   int code = exitCode(inOrder(
       [&] {
         return toStandardOutput || options.list ? runs::Outcome::Done
@@ -283,7 +321,9 @@ int extract(const CommandOptions& options) {
     if (code != kFailure) {
       report["output"] = session.extractedPath().string();
       report["stored_extension"] = session.lastRecord()->extension;
-      report["length"] = session.lastRecord()->length;
+      report["stored_length"] = session.lastRecord()->length;
+      report["length"] = options.list ? static_cast<std::uint64_t>(session.lastRecord()->length)
+                                      : session.writtenBytes();
       report["seal"] = sealName(*session.sealVerdict());
       if (const auto lock = session.lastRecord()->envelope) report["envelope"] = lockName(*lock);
       if (options.list) report["files"] = memberList(session.listedFiles());
@@ -299,41 +339,54 @@ int extract(const CommandOptions& options) {
   return code;
 }
 
-void reportUsageError(std::string_view reason) { printJson(failureReport("usage", reason)); }
+void reportUsageError(std::string_view reason) {
+  printJson({{"ok", false},
+             {"error", "usage"},
+             {"reason", reason},
+             {"kind", runs::failureKindName(runs::FailureKind::Usage)}});
+}
 
 int keyCheck(const CommandOptions& options) {
   runs::KeyMaterial key;
   const runs::KeyJudgement judgement = runs::judgeKeyPicture(options.key, key);
-  std::string reason;
+  // Why the command fails, said on the terminal and in the JSON object; nothing when it does not.
+  struct Failure {
+    std::string error, reason;
+    runs::FailureKind kind;
+  };
+  std::optional<Failure> failure;
   if (!judgement.picture)
-    reason = judgement.loadError;
+    failure = Failure{std::string(judgement.refusal), options.key + ": " + judgement.loadError,
+                      runs::FailureKind::UnreadablePicture};
   else if (!judgement.accepted())
-    reason = std::string(judgement.refusal);
-  if (options.json)
-    printJson({{"ok", reason.empty()},
-               {"path", options.key},
-               {"accepted", reason.empty()},
-               {"reason", reason}});
-  if (!judgement.picture) {
-    std::cerr << options.key << ": " << reason << '\n';
-    return kFailure;
+    failure = Failure{std::string(judgement.refusal), options.key + " is refused as a key picture",
+                      runs::FailureKind::KeyRefused};
+  // The identity is written before anything is said to have succeeded.
+  else if (!options.ageIdentityFile.empty()) {
+    if (auto refused = runs::writeKeyPictureIdentity(*judgement.picture, options.ageIdentityFile))
+      failure = Failure{std::string(refused->text), refused->reason, refused->kind};
   }
-  if (!reason.empty()) {
-    std::cerr << options.key << " is refused as a key picture:" << reason << '\n';
-    return kFailure;
-  }
-  if (!options.quiet && !options.json)
-    std::cout << options.key << " is accepted as a key picture\n";
-  if (!options.ageIdentityFile.empty()) {
-    if (const auto failed =
-            runs::writeKeyPictureIdentity(*judgement.picture, options.ageIdentityFile)) {
-      std::cerr << *failed << '\n';
-      return kFailure;
+  if (failure) std::cerr << failure->error << '\n' << failure->reason << '\n';
+  if (options.json) {
+    json report{{"ok", !failure},
+                {"path", options.key},
+                {"accepted", judgement.picture && judgement.accepted()},
+                {"reason", ""}};
+    if (failure) {
+      report["error"] = failure->error;
+      report["reason"] = std::string(trimmed(failure->error)) + "\n" + failure->reason;
+      report["kind"] = runs::failureKindName(failure->kind);
     }
-    if (!options.quiet && !options.json)
-      std::cout << "wrote its age identity to " << options.ageIdentityFile
-                << ": keep it secret, it opens every envelope hidden with this key picture\n";
+    if (!failure && !options.ageIdentityFile.empty())
+      report["age_identity_file"] = options.ageIdentityFile;
+    printJson(report);
   }
+  if (failure) return kFailure;
+  if (options.quiet || options.json) return kSuccess;
+  std::cout << options.key << " is accepted as a key picture\n";
+  if (!options.ageIdentityFile.empty())
+    std::cout << "wrote its age identity to " << options.ageIdentityFile
+              << ": keep it secret, it opens every envelope hidden with this key picture\n";
   return kSuccess;
 }
 
@@ -375,6 +428,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   if (listed) hidden["files"] = memberList(session.listedFiles());
   if (!holds && view.lastFailure()) hidden["reason"] = view.lastFailure()->text;
   report["hidden_file"] = hidden;
+  if (!holds) addFailure(report, view);
   if (options.json || options.quiet) return holds;
   if (record)
     std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
@@ -399,7 +453,8 @@ std::optional<image::Image> loadPicture(const CommandOptions& options) {
   if (loaded.image) return std::move(loaded.image);
   std::cerr << path.string() << ": cannot be read: " << loaded.error << '\n';
   if (options.json)
-    printJson(failureReport(runs::text::kCannotLoad, runs::reasonAbout(path, loaded.error)));
+    printJson(failureReport(runs::text::kCannotLoad, runs::reasonAbout(path, loaded.error),
+                            runs::FailureKind::UnreadablePicture));
   return std::nullopt;
 }
 
@@ -436,17 +491,19 @@ int analyse(const CommandOptions& options) {
   std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
   const image::Image& picture = *loaded;
-  const auto refuse = [&](std::string_view error, std::string_view reason = {}) {
+  const auto refuse = [&](runs::FailureKind kind, std::string_view error,
+                          std::string_view reason = {}) {
     std::cerr << error << '\n';
     if (!reason.empty()) std::cerr << reason << '\n';
-    if (options.json) printJson(failureReport(error, reason));
+    if (options.json) printJson(failureReport(error, reason, kind));
     return kFailure;
   };
 
   std::optional<std::uint64_t> payload = options.payload;
   if (!options.message.empty()) {
     payload = messageLength(options.message);
-    if (!payload) return refuse(runs::text::kCannotOpenFile, options.message);
+    if (!payload)
+      return refuse(runs::FailureKind::Io, runs::text::kCannotOpenFile, options.message);
   }
   if (!payload) {
     const analysis::Report report = analysis::analysePicture(picture);
@@ -455,9 +512,9 @@ int analyse(const CommandOptions& options) {
   }
   switch (analysis::checkPrediction(picture, *payload)) {
     case analysis::PredictionRefusal::CarrierTooNarrow:
-      return refuse(runs::text::kNotEnoughSpace);
+      return refuse(runs::FailureKind::NoCapacity, runs::text::kNotEnoughSpace);
     case analysis::PredictionRefusal::PayloadTooLarge:
-      return refuse(runs::text::kTooLarge);
+      return refuse(runs::FailureKind::TooLarge, runs::text::kTooLarge);
     case analysis::PredictionRefusal::None:
       break;
   }

@@ -38,6 +38,7 @@ struct CommandOptions {
   bool raw = false;                   // extract --raw: NAME.age as it is stored
   bool list = false;                  // extract --list: the files, nothing written
   std::string ageIdentityFile;        // key-check --write-age-identity
+  std::vector<std::string> members;   // extract --member: these of an envelope's files only
 };
 
 // The JSON object for a command line that could not be parsed.

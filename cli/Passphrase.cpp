@@ -125,17 +125,18 @@ Typed readHidden(int terminal, std::string_view prompt, PassphraseBuffer& into) 
   return result;
 }
 
-std::string typedProblem(Typed typed) {
+PassphraseProblem typedProblem(Typed typed) {
   switch (typed) {
     case Typed::Cancelled:
-      return "no passphrase was given";
+      return {runs::FailureKind::NoPassphrase, "no passphrase was given"};
     case Typed::TooLong:
-      return "the passphrase is longer than " + std::to_string(kMaxPassphraseBytes) + " bytes";
+      return {runs::FailureKind::PassphraseRefused,
+              "the passphrase is longer than " + std::to_string(kMaxPassphraseBytes) + " bytes"};
     case Typed::Failed:
     case Typed::Line:
       break;
   }
-  return "the terminal could not be read";
+  return {runs::FailureKind::Io, "the terminal could not be read"};
 }
 
 }  // namespace
@@ -175,10 +176,11 @@ std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::pa
   return envelope::Passphrase(text);
 }
 
-std::optional<envelope::Passphrase> askOnTerminal(bool confirm, std::string& error) {
+std::optional<envelope::Passphrase> askOnTerminal(bool confirm, PassphraseProblem& error) {
   const files::FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (terminal.get() < 0) {
-    error = "a passphrase is needed, and there is no terminal to ask on: use --passphrase-file";
+    error = {runs::FailureKind::NoPassphrase,
+             "a passphrase is needed, and there is no terminal to ask on: use --passphrase-file"};
     return std::nullopt;
   }
   PassphraseBuffer first;
@@ -194,28 +196,30 @@ std::optional<envelope::Passphrase> askOnTerminal(bool confirm, std::string& err
       return std::nullopt;
     }
     if (first.text() != second.text()) {
-      error = "the two passphrases differ";
+      error = {runs::FailureKind::PassphraseRefused, "the two passphrases differ"};
       return std::nullopt;
     }
   }
   return envelope::Passphrase(first.text());
 }
 
-std::optional<envelope::Passphrase> PassphraseSource::get(runs::PassphrasePurpose purpose) const {
-  std::string error;
+std::optional<envelope::Passphrase> PassphraseSource::get(runs::PassphrasePurpose purpose,
+                                                          PassphraseProblem& problem) const {
   std::optional<envelope::Passphrase> passphrase;
   switch (kind_) {
     case Kind::None:
-      error = "the hidden file is sealed with a passphrase: use --passphrase or --passphrase-file";
+      problem = {runs::FailureKind::NoPassphrase,
+                 "the hidden file is sealed with a passphrase: use --passphrase or "
+                 "--passphrase-file"};
       break;
     case Kind::Terminal:
-      passphrase = askOnTerminal(purpose == runs::PassphrasePurpose::Seal, error);
+      passphrase = askOnTerminal(purpose == runs::PassphrasePurpose::Seal, problem);
       break;
     case Kind::File:
-      passphrase = readPassphraseFile(path_, error);
+      passphrase = readPassphraseFile(path_, problem.reason);
+      problem.kind = runs::FailureKind::Io;
       break;
   }
-  if (!passphrase) std::cerr << error << '\n';
   return passphrase;
 }
 

@@ -13,6 +13,12 @@
 
 namespace velmoor::cli {
 
+// Why no passphrase could be had.
+struct PassphraseProblem {
+  runs::FailureKind kind = runs::FailureKind::NoPassphrase;
+  std::string reason;
+};
+
 class PassphraseSource {
  public:
   enum class Kind {
@@ -28,9 +34,10 @@ class PassphraseSource {
   }
 
   Kind kind() const { return kind_; }
-  // The passphrase; a new one typed on the terminal is asked twice. Nothing after saying why on
-  // standard error.
-  std::optional<envelope::Passphrase> get(runs::PassphrasePurpose purpose) const;
+  // The passphrase; a new one typed on the terminal is asked twice. Nothing, with `problem` set,
+  // when there is none to be had.
+  std::optional<envelope::Passphrase> get(runs::PassphrasePurpose purpose,
+                                          PassphraseProblem& problem) const;
 
  private:
   PassphraseSource(Kind kind, std::filesystem::path path) : kind_(kind), path_(std::move(path)) {}
@@ -44,6 +51,6 @@ std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::pa
 
 // Asks on the controlling terminal with echo off, restoring the terminal afterwards; with
 // `confirm`, asks a second time and refuses when the two differ.
-std::optional<envelope::Passphrase> askOnTerminal(bool confirm, std::string& error);
+std::optional<envelope::Passphrase> askOnTerminal(bool confirm, PassphraseProblem& error);
 
 }  // namespace velmoor::cli

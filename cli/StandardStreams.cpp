@@ -2,6 +2,7 @@
 #include "cli/StandardStreams.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ StandardInputFile::~StandardInputFile() {
 
 bool StandardInputFile::read(std::uint64_t limit) {
   fd_ = ::memfd_create("velmoor-message", MFD_CLOEXEC);
+  // Packed into an envelope, it is restored with these bits: the user's own, private.
+  if (fd_ >= 0) ::fchmod(fd_, 0600);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
     return false;
@@ -55,6 +58,7 @@ bool StandardInputFile::read(std::uint64_t limit) {
       return false;
     }
     left -= static_cast<std::uint64_t>(n);
+    read_ += static_cast<std::uint64_t>(n);
   }
   return true;
 }
@@ -64,15 +68,22 @@ std::filesystem::path StandardInputFile::path() const {
 }
 
 bool StandardOutputSink::take(std::span<const std::uint8_t> file,
-                              std::string_view storedExtension) {
-  if (!quiet_)
+                              const runs::ExtractedFileFacts& facts) {
+  if (!writeAll(STDOUT_FILENO, file)) {
+    error_ = std::string("standard output: ") + std::strerror(errno);
+    return false;
+  }
+  if (quiet_) return true;
+  if (facts.fromEnvelope)
+    std::cerr << "file: "
+              << (facts.memberName.empty() ? std::string("(no name)")
+                                           : std::string(facts.memberName));
+  else
     std::cerr << "stored extension: "
-              << (storedExtension.empty() ? std::string("(none)")
-                                          : "." + std::string(storedExtension))
-              << '\n';
-  if (writeAll(STDOUT_FILENO, file)) return true;
-  error_ = std::string("standard output: ") + std::strerror(errno);
-  return false;
+              << (facts.storedExtension.empty() ? std::string("(none)")
+                                                : "." + std::string(facts.storedExtension));
+  std::cerr << ", " << file.size() << " bytes written\n";
+  return true;
 }
 
 }  // namespace velmoor::cli

@@ -30,18 +30,21 @@ class StandardInputFile {
   bool read(std::uint64_t limit);
   std::filesystem::path path() const;
   const std::string& error() const { return error_; }
+  // The bytes read; when it is the limit, there may have been more.
+  std::uint64_t bytesRead() const { return read_; }
 
  private:
   int fd_ = -1;
+  std::uint64_t read_ = 0;
   std::string error_;
 };
 
-// Writes an extracted file to standard output, and its stored extension to standard error
-// unless told to be quiet.
+// Writes an extracted file to standard output, and to standard error unless told to be quiet
+// what it was (its stored extension, or the envelope member's name) and how many bytes.
 class StandardOutputSink final : public runs::ExtractedFileSink {
  public:
   explicit StandardOutputSink(bool quiet) : quiet_(quiet) {}
-  bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) override;
+  bool take(std::span<const std::uint8_t> file, const runs::ExtractedFileFacts& facts) override;
   std::string error() const override { return error_; }
 
  private:

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cli/Passphrase.h"
 #include "cli/ProgressLine.h"
 #include "image/FormatRegistry.h"
 #include "runs/Interaction.h"
+#include "runs/Messages.h"
 
 namespace velmoor::cli {
 
@@ -49,13 +52,24 @@ class TerminalView final : public View {
     answers_[purpose] = std::move(path);
   }
 
-  // The run's own text, then on the next line the file concerned and why.
+  // The run's own text, then on the next line the file concerned and why. A run's closing box
+  // after its cause was shown says nothing new, and is left out.
   void showMessage(const runs::Message& message) override {
     progressLine_.clear();
     if (!message.failure) return inform(message.text);
     lastFailure_ = message;
-    std::cerr << message.text << '\n';
-    if (!message.reason.empty()) std::cerr << message.reason << '\n';
+    if (message.closesFailure && cause_) return;
+    if (!cause_) cause_ = message;
+    for (const std::string& line : failureLines(message)) std::cerr << line << '\n';
+  }
+
+  // What the terminal shows for a failure: the run's text, why, and what to do about it.
+  std::vector<std::string> failureLines(const runs::Message& message) const {
+    std::vector<std::string> lines{message.text};
+    if (!message.reason.empty()) lines.push_back(message.reason);
+    if (message.kind == runs::FailureKind::Exists && !options_.force)
+      lines.emplace_back("use --force to replace existing files");
+    return lines;
   }
 
   void note(std::string_view text) override {
@@ -83,11 +97,6 @@ class TerminalView final : public View {
   bool replacesExistingFiles() const override { return options_.force; }
   bool replacesRestoredFiles() const override { return options_.force; }
 
-  void existingFileKept(const std::filesystem::path& path) override {
-    progressLine_.clear();
-    std::cerr << path.string() << " exists; use --force to replace it\n";
-  }
-
   // Any case and the usual aliases (T.PNG, t.tiff, t.ppm), or the format named with --format.
   std::optional<image::FormatCode> saveFormatFor(
       const std::filesystem::path& target) const override {
@@ -101,15 +110,23 @@ class TerminalView final : public View {
     return options_.storedName.value_or(messageFile);
   }
 
+  // A passphrase that cannot be had is a failure of its own, with the command line's headline.
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override {
     progressLine_.clear();
-    return options_.passphrase.get(purpose);
+    PassphraseProblem problem;
+    std::optional<envelope::Passphrase> passphrase = options_.passphrase.get(purpose, problem);
+    if (!passphrase)
+      showMessage({runs::MessageStyle::PlainNotice, std::string(runs::text::kPassphraseUnavailable),
+                   true, problem.reason, runs::Severity::Warning, problem.kind});
+    return passphrase;
   }
 
   runs::ExtractedFileSink* extractedFileSink() override { return options_.extractedFileSink; }
 
-  // The last failure the run reported, for the JSON object that ends the command.
+  // The last failure the run reported, and the first, which says why the run stopped: for the
+  // JSON object that ends the command.
   const std::optional<runs::Message>& lastFailure() const { return lastFailure_; }
+  const std::optional<runs::Message>& cause() const { return cause_; }
 
  private:
   // Success notices and notes: standard error when standard output carries data.
@@ -123,6 +140,7 @@ class TerminalView final : public View {
   bool progress_;
   ProgressLine progressLine_;
   std::optional<runs::Message> lastFailure_;
+  std::optional<runs::Message> cause_;
 };
 
 }  // namespace velmoor::cli

@@ -149,23 +149,44 @@ std::variant<RestoreReport, EnvelopeProblem> restoreEnvelope(const OpenedEnvelop
 
 std::optional<EnvelopeProblem> writeSingleFile(const OpenedEnvelope& envelope, const ByteSink& sink,
                                                std::uint64_t maxUnpackedBytes) {
+  std::string name;
+  return writeSelectedFile(envelope, {}, sink, name, maxUnpackedBytes);
+}
+
+std::optional<EnvelopeProblem> writeSelectedFile(const OpenedEnvelope& envelope,
+                                                 const std::vector<std::string>& only,
+                                                 const ByteSink& sink, std::string& name,
+                                                 std::uint64_t maxUnpackedBytes) {
   const auto stopped = [] { return problem(ProblemKind::WriteFailed, "the output was refused"); };
+  name.clear();
   if (!envelope.holdsArchive())
     return sink(envelope.plaintext()) ? std::nullopt : std::optional(stopped());
   auto listed = listEnvelope(envelope, maxUnpackedBytes);
   if (auto* failed = std::get_if<EnvelopeProblem>(&listed)) return *failed;
-  const auto& members = std::get<std::vector<ArchiveMember>>(listed);
-  const auto files = std::count_if(members.begin(), members.end(), [](const ArchiveMember& m) {
-    return m.kind == ArchiveMember::Kind::File;
-  });
-  if (files != 1)
+  std::vector<const ArchiveMember*> files;
+  for (const ArchiveMember& member : std::get<std::vector<ArchiveMember>>(listed))
+    if (member.kind == ArchiveMember::Kind::File && isSelected(only, member.name))
+      files.push_back(&member);
+  if (files.size() != 1)
     return problem(ProblemKind::NotSingleFile,
-                   "the envelope holds " + std::to_string(files) + " files, not one");
-  return readArchive(envelope.plaintext(), {maxUnpackedBytes, kMaxMembers}, {},
+                   (only.empty() ? "the envelope holds " : "the names asked for hold ") +
+                       std::to_string(files.size()) + " files, not one");
+  name = files.front()->name;
+  return readArchive(envelope.plaintext(), {maxUnpackedBytes, kMaxMembers, only}, {},
                      [&](std::span<const std::uint8_t> data) -> std::optional<EnvelopeProblem> {
                        if (!sink(data)) return stopped();
                        return std::nullopt;
                      });
+}
+
+std::vector<std::string> namesNotFound(const std::vector<ArchiveMember>& members,
+                                       const std::vector<std::string>& asked) {
+  std::vector<std::string> missing;
+  for (const std::string& name : asked)
+    if (std::none_of(members.begin(), members.end(),
+                     [&](const ArchiveMember& member) { return isSelected({name}, member.name); }))
+      missing.push_back(name);
+  return missing;
 }
 
 }  // namespace velmoor::envelope

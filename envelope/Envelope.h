@@ -83,4 +83,14 @@ std::optional<EnvelopeProblem> writeSingleFile(
     const OpenedEnvelope& envelope, const ByteSink& sink,
     std::uint64_t maxUnpackedBytes = kDefaultMaxUnpackedBytes);
 
+// As writeSingleFile, for the one file among the members asked for by name (isSelected; none
+// asks for all), whose name it sets; plain bytes have none.
+std::optional<EnvelopeProblem> writeSelectedFile(
+    const OpenedEnvelope& envelope, const std::vector<std::string>& only, const ByteSink& sink,
+    std::string& name, std::uint64_t maxUnpackedBytes = kDefaultMaxUnpackedBytes);
+
+// The names asked for that are neither a member nor a folder of members.
+std::vector<std::string> namesNotFound(const std::vector<ArchiveMember>& members,
+                                       const std::vector<std::string>& asked);
+
 }  // namespace velmoor::envelope

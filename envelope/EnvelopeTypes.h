@@ -36,6 +36,9 @@ struct EnvelopeProblem {
 struct EnvelopeInput {
   std::filesystem::path source;
   std::string name;
+  // The source is a link the caller made to its own file (a copy of standard input under
+  // /proc/self/fd): followed, where a link met among the files named is refused.
+  bool followLink = false;
 };
 
 // A member as its tar header declares it.

@@ -118,7 +118,7 @@ class Restorer {
   // The free space bounds what the headers may declare, so that a stream declaring more is
   // refused at its header rather than inflated first.
   ReadLimits limits() const {
-    return {std::min(options_.maxUnpackedBytes, freeSpace(folder_)), kMaxMembers};
+    return {std::min(options_.maxUnpackedBytes, freeSpace(folder_)), kMaxMembers, options_.only};
   }
 
   // 1. Every member is safe, the stream is whole, and no name is used twice or both as a file
@@ -174,22 +174,27 @@ class Restorer {
     return std::nullopt;
   }
 
-  // 4. No member would take a name that is in use, unless files may be replaced.
+  // 4. No member would take a name that is in use, unless files may be replaced. Every name in
+  //    the way is counted, and the first few are named.
   std::optional<EnvelopeProblem> checkTargets() const {
+    std::vector<std::string> taken;
     for (const ArchiveMember& member : members_) {
       const auto mode = standing(root_.get(), member.name);
       const bool isFile = member.kind == ArchiveMember::Kind::File;
-      const auto taken = [&](const std::string& what) {
-        return EnvelopeProblem{ProblemKind::TargetExists,
-                               "\"" + member.name + "\" " + what + " in " + folder_.string()};
-      };
-      if (!mode) return taken("cannot be placed: a file or link stands on its way");
-      if (*mode == 0) continue;
-      if (isFile && S_ISREG(*mode) && !options_.replaceExisting) return taken("already exists");
-      if (isFile && !S_ISREG(*mode)) return taken("is already something other than a file");
-      if (!isFile && !S_ISDIR(*mode)) return taken("exists and is not a folder");
+      std::string what;
+      if (!mode)
+        what = " (a file or link stands in its way)";
+      else if (*mode == 0 || (isFile && S_ISREG(*mode) && options_.replaceExisting) ||
+               (!isFile && S_ISDIR(*mode)))
+        continue;
+      else if (isFile && !S_ISREG(*mode))
+        what = " (not a file there)";
+      else if (!isFile)
+        what = " (not a folder there)";
+      taken.push_back("\"" + member.name + "\"" + what);
     }
-    return std::nullopt;
+    if (taken.empty()) return std::nullopt;
+    return EnvelopeProblem{ProblemKind::TargetExists, takenNames(taken, folder_)};
   }
 
   // 5. Every member is unpacked into a private folder inside the target.
@@ -360,6 +365,16 @@ class Restorer {
 };
 
 }  // namespace
+
+std::string takenNames(const std::vector<std::string>& taken, const std::filesystem::path& folder) {
+  std::string names;
+  const std::size_t shown = std::min(taken.size(), kNamedClashes);
+  for (std::size_t i = 0; i < shown; ++i)
+    names += (i == 0 ? "" : i + 1 == shown && shown == taken.size() ? " and " : ", ") + taken[i];
+  if (shown < taken.size()) names += " and " + std::to_string(taken.size() - shown) + " more";
+  return std::to_string(taken.size()) + (taken.size() == 1 ? " name is" : " names are") +
+         " taken in " + folder.string() + ": " + names;
+}
 
 std::variant<RestoreReport, EnvelopeProblem> restoreArchive(std::span<const std::uint8_t> archive,
                                                             const std::filesystem::path& folder,

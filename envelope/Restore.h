@@ -26,12 +26,20 @@ inline constexpr std::uint64_t kMaxMembers = 1'000'000;
 struct RestoreOptions {
   bool replaceExisting = false;  // files only: a folder, link or other thing in the way is kept
   std::uint64_t maxUnpackedBytes = kDefaultMaxUnpackedBytes;
+  std::vector<std::string> only = {};  // these members alone (isSelected); none: all
 };
 
 struct RestoreReport {
   std::vector<std::string> names;  // the members restored, in the archive's order
   std::uint64_t bytes = 0;
 };
+
+// How many of the names in the way a refusal names; the rest it counts.
+inline constexpr std::size_t kNamedClashes = 5;
+
+// "3 names are taken in FOLDER: "a", "b" and "c"": the members whose names are in use, each
+// quoted with what is in its way, the first kNamedClashes of them named.
+std::string takenNames(const std::vector<std::string>& taken, const std::filesystem::path& folder);
 
 // Restores into `folder`, creating it when missing. Permission bits are restored without
 // set-user-ID and set-group-ID; modification times exactly. On a refusal or failure nothing of

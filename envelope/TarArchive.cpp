@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libarchive's pax writer and tar reader, over memory, with the zstd filter.
+// libarchive's pax writer and tar reader, over memory: zstd on writing, the compressions `tar`
+// writes on reading.
 #include "envelope/TarArchive.h"
 
 #include <archive.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -25,7 +27,6 @@ using files::FileDescriptor;
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
-constexpr std::array<std::uint8_t, 4> kZstdMagic = {0x28, 0xb5, 0x2f, 0xfd};
 
 struct ArchiveDeleter {
   void operator()(archive* a) const { archive_free(a); }
@@ -111,8 +112,8 @@ std::optional<EnvelopeProblem> packOne(archive* a, const EnvelopeInput& input,
   if (name.problem || name.name.empty())
     return problem(ProblemKind::InputUnsupported,
                    name.problem.value_or("\"" + input.name + "\" is no name for a file"));
-  const FileDescriptor file(
-      ::open(input.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  const FileDescriptor file(::open(input.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |
+                                                             (input.followLink ? 0 : O_NOFOLLOW)));
   struct stat status {};
   if (!file.valid() || ::fstat(file.get(), &status) != 0) {
     if (errno == ELOOP)
@@ -191,18 +192,21 @@ std::optional<EnvelopeProblem> readMemberData(archive* a, const ArchiveMember& m
   return std::nullopt;
 }
 
+// libarchive's own decoders only (each filter refuses to start an outside program), and its tar
+// format alone: whatever else the bytes are, they are no archive here.
 ArchivePointer openReader(std::span<const std::uint8_t> bytes) {
   ArchivePointer a(archive_read_new());
-  if (!a || archive_read_support_filter_zstd(a.get()) != ARCHIVE_OK ||
+  if (!a || archive_read_support_filter_none(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_bzip2(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_xz(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_lzma(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_lzip(a.get()) != ARCHIVE_OK ||
+      archive_read_support_filter_zstd(a.get()) != ARCHIVE_OK ||
       archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
       archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
     return nullptr;
   return a;
-}
-
-bool hasZstdMagic(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kZstdMagic.size() &&
-         std::equal(kZstdMagic.begin(), kZstdMagic.end(), bytes.begin());
 }
 
 }  // namespace
@@ -228,8 +232,16 @@ std::variant<std::vector<std::uint8_t>, EnvelopeProblem> packArchive(
   return bytes;
 }
 
+bool isSelected(const std::vector<std::string>& only, const std::string& member) {
+  if (only.empty()) return true;
+  return std::any_of(only.begin(), only.end(), [&](const std::string& name) {
+    return member == name ||
+           (member.size() > name.size() && member.compare(0, name.size(), name) == 0 &&
+            member[name.size()] == '/');
+  });
+}
+
 bool looksLikeArchive(std::span<const std::uint8_t> bytes) {
-  if (!hasZstdMagic(bytes)) return false;
   const Utf8Locale locale;
   ArchivePointer a = openReader(bytes);
   archive_entry* entry = nullptr;
@@ -240,8 +252,8 @@ std::optional<EnvelopeProblem> readArchive(std::span<const std::uint8_t> bytes,
                                            const ReadLimits& limits, const MemberVisitor& onMember,
                                            const DataVisitor& onData) {
   const Utf8Locale locale;
-  ArchivePointer a = hasZstdMagic(bytes) ? openReader(bytes) : nullptr;
-  if (!a) return problem(ProblemKind::NotArchive, "the envelope holds no compressed tar stream");
+  ArchivePointer a = openReader(bytes);
+  if (!a) return problem(ProblemKind::NotArchive, "the envelope holds no tar stream");
   std::uint64_t declared = 0;
   std::uint64_t members = 0;
   while (true) {
@@ -263,6 +275,12 @@ std::optional<EnvelopeProblem> readArchive(std::span<const std::uint8_t> bytes,
     if (++members > limits.maxMembers)
       return problem(ProblemKind::UnpackedTooLarge, "the envelope holds too many files");
     if (member.name.empty()) continue;  // "./": the folder restored into, which keeps its own
+    if (!isSelected(limits.only, member.name)) {
+      if (member.kind == ArchiveMember::Kind::File) {
+        if (auto failed = readMemberData(a.get(), member, {})) return failed;
+      }
+      continue;
+    }
     if (onMember) {
       if (auto failed = onMember(member)) return failed;
     }

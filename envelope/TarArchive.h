@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope's plaintext: one pax tar stream compressed with zstd, written and read with
-// libarchive, so that `zstd -d | tar x` gets the files back as well.
+// libarchive, so that `zstd -d | tar x` gets the files back as well. Read back is any tar stream
+// `tar` writes: uncompressed, or compressed with gzip, bzip2, xz, lzma, lzip or zstd.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -24,13 +26,19 @@ inline constexpr int kCompressionLevel = 9;
 std::variant<std::vector<std::uint8_t>, EnvelopeProblem> packArchive(
     const std::vector<EnvelopeInput>& inputs, std::uint64_t maxBytes);
 
-// True when the bytes are a zstd frame holding a tar stream whose first header reads: ours, or
-// one made the same way by other tools.
+// True when the bytes are a tar stream, compressed or not, whose first header reads: ours, or
+// one made by other tools.
 bool looksLikeArchive(std::span<const std::uint8_t> bytes);
+
+// Whether a member is among those asked for by name: the member itself, or one inside a folder
+// asked for. Asking for none asks for all.
+bool isSelected(const std::vector<std::string>& only, const std::string& member);
 
 struct ReadLimits {
   std::uint64_t maxUnpackedBytes;  // the sum of the sizes the headers declare
   std::uint64_t maxMembers;
+  // The members the visitors see (isSelected); the others are checked and passed over.
+  std::vector<std::string> only = {};
 };
 
 // Called for each member before its data; a problem stops the reading.

@@ -30,12 +30,16 @@ enum class EnvelopeLock {
 struct EnvelopeRequest {
   std::vector<std::filesystem::path> inputs;
   EnvelopeLock lock = EnvelopeLock::KeyPicture;
+  // Files stored under a name given outright, not their own: the command line's copy of
+  // standard input.
+  std::vector<envelope::EnvelopeInput> named = {};
 };
 
 // What a hide run put into its envelope, for front ends that report it.
 struct PackedEnvelope {
   std::vector<std::uint8_t> bytes;  // the message to hide
   std::size_t files = 0;            // files and folders packed
+  std::size_t folders = 0;          // of which folders
   std::uint64_t unpackedBytes = 0;  // the files' own sizes together
   EnvelopeLock lock = EnvelopeLock::KeyPicture;
 };
@@ -52,15 +56,26 @@ struct EnvelopeRefusal {
   std::string_view text;
   std::string reason;
   Severity severity = Severity::Warning;  // critical when the system failed, not the input
+  FailureKind kind = FailureKind::Other;
+  std::optional<SizeFigures> size = {};  // of a "too large" refusal
 };
+
+// Compression is measured up to this many times the room: more is beyond what text or pictures
+// compress to, and would only cost time.
+inline constexpr std::uint64_t kMostLikelyCompression = 20;
+
+// The size of `file` alone in an envelope sealed for the key picture, when it is at most `room`.
+std::optional<std::uint64_t> envelopeSizeIfItFits(const std::filesystem::path& file,
+                                                  const image::Image& keyPicture,
+                                                  std::uint64_t room);
 
 // The identity a key picture seals envelopes for.
 envelope::AgeIdentity keyPictureIdentity(const image::Image& keyPicture);
 
 // Writes the key picture's age identity to a new file only its owner may read, so that
 // `age -d -i FILE` opens envelopes sealed for it. Returns why it could not, or nothing.
-std::optional<std::string> writeKeyPictureIdentity(const image::Image& keyPicture,
-                                                   const std::filesystem::path& file);
+std::optional<EnvelopeRefusal> writeKeyPictureIdentity(const image::Image& keyPicture,
+                                                       const std::filesystem::path& file);
 
 // Packs and seals the request's files for a message of at most `room` bytes, asking for the
 // passphrase when the request wants one. A refusal says why; `declined` is set when the user
@@ -87,7 +102,10 @@ std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> open
     Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
     const image::Image& keyPicture);
 
-// The refusal for a problem the envelope library reports while listing or restoring.
-EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem);
+// The refusal for a problem the envelope library reports while listing or restoring (a damaged
+// envelope's text then says nothing was restored) or only listing.
+enum class EnvelopeStep { Restoring, Listing };
+EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem,
+                                EnvelopeStep step = EnvelopeStep::Restoring);
 
 }  // namespace velmoor::runs

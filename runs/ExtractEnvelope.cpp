@@ -31,7 +31,7 @@ std::optional<std::vector<std::uint8_t>> ExtractSession::decipherWhole(const Hid
   try {
     message.reserve(record.body.size());
   } catch (const std::bad_alloc&) {
-    notice(text::kMemoryError, {}, Severity::Critical);
+    notice(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
     return std::nullopt;
   }
   cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
@@ -57,7 +57,7 @@ std::optional<envelope::OpenedEnvelope> ExtractSession::openEnvelopeMessage(
   auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture);
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   if (auto* refused = std::get_if<EnvelopeRefusal>(&opened))
-    notice(refused->text, std::move(refused->reason), refused->severity);
+    noticeRefusal(*refused);
   else
     declined = true;
   return std::nullopt;
@@ -79,12 +79,14 @@ std::optional<bool> ExtractSession::placeEnvelope(const HiddenRecord& record) {
   if (!declined) return false;
   if (envelopeHandling_ == EnvelopeHandling::OpenOrKeepSealed)
     return writeRecordBody(record, &message);
-  notice(text::kPassphraseNeeded);
+  notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
   return false;
 }
 
 bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened) {
   const bool files = opened.holdsArchive();
+  if (!files) view_.note(text::kEnvelopeHoldsNoArchive);
+  if (!selected_.empty() && !selectionFound(opened)) return false;
   // Plain bytes another tool sealed are one file without a name of its own: written as chosen.
   const auto chosen = view_.chooseFile(
       files ? FileDialogRequest{FilePurpose::RestoreFolder, true, " Restore The Hidden Files In ",
@@ -96,38 +98,66 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
   if (ExtractedFileSink* sink = view_.extractedFileSink()) {
     std::vector<std::uint8_t> file;
     WipedOnExit wiped{file};
-    const auto problem =
-        envelope::writeSingleFile(opened, [&](std::span<const std::uint8_t> piece) {
+    std::string name;
+    const auto problem = envelope::writeSelectedFile(
+        opened, selected_,
+        [&](std::span<const std::uint8_t> piece) {
           file.insert(file.end(), piece.begin(), piece.end());
           return true;
-        });
+        },
+        name);
     if (problem) {
-      const EnvelopeRefusal refused = envelopeRefusal(*problem);
-      notice(refused.text, refused.reason, refused.severity);
+      noticeRefusal(envelopeRefusal(*problem));
       return false;
     }
-    if (sink->take(file, "")) return true;
-    notice(text::kProblemWriting, sink->error(), Severity::Critical);
-    return false;
+    if (!sink->take(file, {{}, true, name})) {
+      notice(FailureKind::Io, text::kProblemWriting, sink->error(), Severity::Critical);
+      return false;
+    }
+    written_ = file.size();
+    return true;
   }
   if (!files) {
     OutputFile writer(view_, extractedPath_, keySlot_.path);
-    if (writer.open() && writer.write(opened.plaintext()) && writer.commit()) return true;
+    if (writer.open() && writer.write(opened.plaintext()) && writer.commit()) {
+      written_ = opened.plaintext().size();
+      return true;
+    }
     const std::string why = writer.error();
-    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why),
-           Severity::Critical);
+    notice(writer.failureKind(), text::kProblemWriting,
+           why.empty() ? "" : reasonAbout(extractedPath_, why), Severity::Critical);
     return false;
   }
-  auto restored = envelope::restoreEnvelope(opened, extractedPath_,
-                                            {.replaceExisting = view_.replacesRestoredFiles()});
+  auto restored = envelope::restoreEnvelope(
+      opened, extractedPath_,
+      {.replaceExisting = view_.replacesRestoredFiles(), .only = selected_});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&restored)) {
-    const EnvelopeRefusal refused = envelopeRefusal(*problem);
-    notice(refused.text, refused.reason, refused.severity);
+    noticeRefusal(envelopeRefusal(*problem));
     return false;
   }
   restored_ = std::move(std::get<envelope::RestoreReport>(restored));
+  written_ = restored_->bytes;
   for (const std::string& name : restored_->names) view_.note(name);
   return true;
+}
+
+bool ExtractSession::selectionFound(const envelope::OpenedEnvelope& opened) {
+  // Plain bytes hold no member of any name.
+  auto members =
+      opened.holdsArchive()
+          ? envelope::listEnvelope(opened)
+          : std::variant<std::vector<envelope::ArchiveMember>, envelope::EnvelopeProblem>{};
+  if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&members)) {
+    noticeRefusal(envelopeRefusal(*problem));
+    return false;
+  }
+  const std::vector<std::string> missing =
+      envelope::namesNotFound(std::get<std::vector<envelope::ArchiveMember>>(members), selected_);
+  if (missing.empty()) return true;
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  notice(FailureKind::NoSuchMember, text::kNoSuchMember, std::string(text::kNotInEnvelope) + names);
+  return false;
 }
 
 Outcome ExtractSession::listHiddenFiles() {
@@ -138,21 +168,21 @@ Outcome ExtractSession::listHiddenFiles() {
   const std::optional<HiddenRecord> record = readRecord();
   if (!record) return Outcome::Refused;
   if (record->seal == carrier::SealVerdict::Broken) {
-    notice(text::kSealBroken);
+    notice(FailureKind::Damaged, text::kSealBroken);
     return Outcome::Refused;
   }
   std::vector<std::uint8_t> message;
   WipedOnExit wiped{message};
   const std::optional<EnvelopeLock> lock = readEnvelopeLock(*record, message);
   if (!lock) {
-    notice(text::kNotAnEnvelope);
+    notice(FailureKind::NotEnvelope, text::kNotAnEnvelope);
     return Outcome::Refused;
   }
   bool declined = false;
   const std::optional<envelope::OpenedEnvelope> opened =
       openEnvelopeMessage(message, *lock, declined);
   if (!opened) {
-    if (declined) notice(text::kPassphraseNeeded);
+    if (declined) notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
     return Outcome::Refused;
   }
   if (!opened->holdsArchive()) {
@@ -161,8 +191,7 @@ Outcome ExtractSession::listHiddenFiles() {
   }
   auto members = envelope::listEnvelope(*opened);
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&members)) {
-    const EnvelopeRefusal refused = envelopeRefusal(*problem);
-    notice(refused.text, refused.reason, refused.severity);
+    noticeRefusal(envelopeRefusal(*problem, EnvelopeStep::Listing));
     return Outcome::Refused;
   }
   listed_ = std::move(std::get<std::vector<envelope::ArchiveMember>>(members));

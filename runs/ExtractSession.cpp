@@ -16,12 +16,18 @@
 
 namespace velmoor::runs {
 
-void ExtractSession::notice(std::string_view text, std::string reason, Severity severity) {
+void ExtractSession::notice(FailureKind kind, std::string_view text, std::string reason,
+                            Severity severity) {
   stoppedBy_ = severity;
+  stoppedKind_ = kind;
   // The extraction has stopped: the status line no longer says it is under way.
   view_.setStatus(text::kWelcome);
   view_.showMessage(
-      {MessageStyle::PlainNotice, std::string(text), true, std::move(reason), severity});
+      {MessageStyle::PlainNotice, std::string(text), true, std::move(reason), severity, kind});
+}
+
+void ExtractSession::noticeRefusal(const EnvelopeRefusal& refused) {
+  notice(refused.kind, refused.text, refused.reason, refused.severity);
 }
 
 Outcome ExtractSession::loadStegImage() {
@@ -38,7 +44,8 @@ Outcome ExtractSession::loadStegImage() {
   view_.setStatus(text::kWelcome);
   if (!loaded.image) {
     carrierReady_ = false;  // the previous picture is gone with the failed reload
-    showBox(view_, text::kCannotLoad, true, reasonAbout(*path, loaded.error));
+    showBox(view_, text::kCannotLoad, true, reasonAbout(*path, loaded.error), Severity::Warning,
+            FailureKind::UnreadablePicture);
     return Outcome::Refused;
   }
   return adoptStegImage(std::move(*loaded.image), *path);
@@ -50,7 +57,7 @@ Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesyst
   if (!view_.drawCarrier(*carrier_)) return Outcome::Refused;
   view_.showCarrierCaption();
   if (!carrierCapacity(*carrier_)) {
-    showBox(view_, text::kNoHiddenMessage);
+    showBox(view_, text::kNoHiddenMessage, true, {}, Severity::Warning, FailureKind::NoHiddenFile);
     carrierReady_ = false;
     carrier_.reset();
     return Outcome::Refused;
@@ -66,15 +73,15 @@ Outcome ExtractSession::loadKeyImage() {
 
 bool ExtractSession::readyToRead() {
   if (!carrierReady_ || !carrier_) {
-    showBox(view_, text::kSelectSteg);
+    showBox(view_, text::kSelectSteg, true, {}, Severity::Warning, FailureKind::Usage);
     return false;
   }
   if (!keySlot_.ready || !keySlot_.picture) {
-    showBox(view_, text::kSelectKey);
+    showBox(view_, text::kSelectKey, true, {}, Severity::Warning, FailureKind::Usage);
     return false;
   }
   if (!key_.RebuildKeyMaterial()) {
-    showBox(view_, text::kPoorKey);
+    showBox(view_, text::kPoorKey, true, {}, Severity::Warning, FailureKind::KeyRefused);
     keySlot_.ready = false;
     return false;
   }
@@ -85,7 +92,10 @@ Outcome ExtractSession::extractMessageFile() {
   if (!readyToRead()) return Outcome::Refused;
   beginLongStep(view_, LongStep::Extracting);
   stoppedBy_ = Severity::Warning;
+  stoppedKind_ = FailureKind::Other;
+  sealNote_ = {};
   if (ExtractToFile()) {
+    if (!sealNote_.empty()) view_.note(sealNote_);
     view_.showExtractedPath(extractedPath_);
     view_.setStatus(text::kWelcome);
     showBox(
@@ -96,7 +106,13 @@ Outcome ExtractSession::extractMessageFile() {
   }
   view_.setStatus(text::kWelcome);
   // As heavy as what stopped it: a failure to write is critical, a refusal or a cancel is not.
-  showBox(view_, text::kProblemExtracting, true, {}, stoppedBy_);
+  view_.showMessage({MessageStyle::DialogBox,
+                     std::string(text::kProblemExtracting),
+                     true,
+                     {},
+                     stoppedBy_,
+                     stoppedKind_,
+                     true});
   view_.setStatus(text::kWelcome);
   return Outcome::Refused;
 }
@@ -110,14 +126,21 @@ Outcome ExtractSession::inspectMessageFile() {
   std::vector<std::uint8_t> message;
   readEnvelopeLock(*record, message);
   if (record->seal != carrier::SealVerdict::Broken) return Outcome::Done;
-  notice(text::kSealBroken, {}, Severity::Critical);
+  notice(FailureKind::Damaged, text::kSealBroken, {}, Severity::Critical);
   return Outcome::Refused;
+}
+
+void ExtractSession::selectMembers(std::vector<std::string> names) {
+  for (std::string& name : names)
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+  selected_ = std::move(names);
 }
 
 bool ExtractSession::ExtractToFile() {
   sealVerdict_.reset();
   lastRecord_.reset();
   restored_.reset();
+  written_ = 0;
   const std::optional<HiddenRecord> record = readRecord();
   if (!record || !sealAllowsWriting(record->seal)) return false;
   if (const std::optional<bool> placed = placeEnvelope(*record)) return *placed;
@@ -132,7 +155,7 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
     return std::move(*record);
   }
   const HiddenRecordProblem problem = std::get<HiddenRecordProblem>(read);
-  notice(problemMessage(problem), {},
+  notice(problemKind(problem), problemMessage(problem), {},
          problem == HiddenRecordProblem::NoMemory ? Severity::Critical : Severity::Warning);
   return std::nullopt;
 }
@@ -140,13 +163,13 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
 bool ExtractSession::sealAllowsWriting(carrier::SealVerdict seal) {
   switch (seal) {
     case carrier::SealVerdict::Verified:
-      view_.note(text::kSealVerified);
+      sealNote_ = text::kSealVerified;
       return true;
     case carrier::SealVerdict::Absent:
-      view_.note(text::kNotSealed);
+      sealNote_ = text::kNotSealed;
       return true;
     case carrier::SealVerdict::Broken:
-      notice(text::kSealBroken, {}, Severity::Critical);
+      notice(FailureKind::Damaged, text::kSealBroken, {}, Severity::Critical);
       return ignoreBrokenSeal_;
   }
   return false;
@@ -166,8 +189,8 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record,
   OutputFile writer(view_, extractedPath_, keySlot_.path);
   const auto cannotWrite = [&] {
     const std::string why = writer.error();
-    notice(text::kProblemWriting, why.empty() ? "" : reasonAbout(extractedPath_, why),
-           Severity::Critical);
+    notice(writer.failureKind(), text::kProblemWriting,
+           why.empty() ? "" : reasonAbout(extractedPath_, why), Severity::Critical);
     return false;
   };
   if (!writer.open()) return cannotWrite();
@@ -185,6 +208,7 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record,
     cipher::DecipherBody(record.body, key_, write);
   if (!written || !writer.commit()) return cannotWrite();
   extracting.finish();
+  written_ = done;
   return true;
 }
 
@@ -197,8 +221,10 @@ bool ExtractSession::passToSink(ExtractedFileSink& sink, const HiddenRecord& rec
     if (!whole) return false;
     file = std::move(*whole);
   }
-  const bool taken = sink.take(deciphered ? *deciphered : file, record.extension);
-  if (!taken) notice(text::kProblemWriting, sink.error(), Severity::Critical);
+  const std::span<const std::uint8_t> bytes = deciphered ? *deciphered : file;
+  const bool taken = sink.take(bytes, {record.extension});
+  if (!taken) notice(FailureKind::Io, text::kProblemWriting, sink.error(), Severity::Critical);
+  if (taken) written_ = bytes.size();
   return taken;
 }
 

@@ -68,6 +68,11 @@ class ExtractSession {
   void handleEnvelopes(EnvelopeHandling handling) { envelopeHandling_ = handling; }
   // What the last extraction restored from an envelope; nothing when it wrote one file.
   const std::optional<envelope::RestoreReport>& restored() const { return restored_; }
+  // Restores, or passes on as one file, only these of an envelope's members (and what is in the
+  // folders among them); none: all.
+  void selectMembers(std::vector<std::string> names);
+  // The bytes the last extraction wrote: the file, or the envelope member's, or all restored.
+  std::uint64_t writtenBytes() const { return written_; }
   // The files listHiddenFiles found.
   const std::vector<envelope::ArchiveMember>& listedFiles() const { return listed_; }
 
@@ -89,8 +94,9 @@ class ExtractSession {
   // Deciphers the whole body, unless given it deciphered, then hands it to the front end's sink.
   bool passToSink(ExtractedFileSink& sink, const HiddenRecord& record,
                   const std::vector<std::uint8_t>* deciphered);
-  void notice(std::string_view text, std::string reason = {},
+  void notice(FailureKind kind, std::string_view text, std::string reason = {},
               Severity severity = Severity::Warning);
+  void noticeRefusal(const EnvelopeRefusal& refused);
   // The body deciphered whole, in memory; nothing after the notice when memory runs out.
   std::optional<std::vector<std::uint8_t>> decipherWhole(const HiddenRecord& record);
   // For an envelope: reads what opens it into the record's facts; nothing for any other file.
@@ -100,6 +106,8 @@ class ExtractSession {
   // when done, false after a refusal, nothing when it is to be written as NAME.age instead.
   std::optional<bool> placeEnvelope(const HiddenRecord& record);
   bool placeOpenedEnvelope(const envelope::OpenedEnvelope& opened);
+  // True when every member asked for is in the envelope; else false after the notice.
+  bool selectionFound(const envelope::OpenedEnvelope& opened);
   // The opened envelope, or nothing after its notice (`declined` when the user gave no
   // passphrase and said nothing more).
   std::optional<envelope::OpenedEnvelope> openEnvelopeMessage(std::span<const std::uint8_t> message,
@@ -117,8 +125,15 @@ class ExtractSession {
   EnvelopeHandling envelopeHandling_ = EnvelopeHandling::Raw;
   std::optional<envelope::RestoreReport> restored_;
   std::vector<envelope::ArchiveMember> listed_;
-  // The weight of the last notice of the extraction under way, which its closing box repeats.
+  // The weight and kind of the last notice of the extraction under way, which its closing box
+  // repeats.
   Severity stoppedBy_ = Severity::Warning;
+  FailureKind stoppedKind_ = FailureKind::Other;
+  // The seal's verdict, told once the file is written: a verified seal and then a refusal of what
+  // it holds would read as a contradiction.
+  std::string_view sealNote_;
+  std::vector<std::string> selected_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace velmoor::runs

@@ -38,6 +38,20 @@ std::string_view problemMessage(HiddenRecordProblem problem) {
   return {};
 }
 
+FailureKind problemKind(HiddenRecordProblem problem) {
+  switch (problem) {
+    case HiddenRecordProblem::NoRecordForThisKey:
+      return FailureKind::NoHiddenFile;
+    case HiddenRecordProblem::UnsafeExtension:
+      return FailureKind::UnsafeName;
+    case HiddenRecordProblem::LengthDoesNotFit:
+      return FailureKind::Damaged;
+    case HiddenRecordProblem::NoMemory:
+      return FailureKind::NoMemory;
+  }
+  return FailureKind::Other;
+}
+
 bool isSafeExtension(std::string_view extension) {
   for (std::size_t i = 0; i < extension.size(); ++i) {
     const auto byte = static_cast<unsigned char>(extension[i]);

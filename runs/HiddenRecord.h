@@ -12,6 +12,7 @@
 #include "carrier/Seal.h"
 #include "image/Image.h"
 #include "keying/KeyMaterial.h"
+#include "runs/FailureKind.h"
 
 namespace velmoor::runs {
 
@@ -32,8 +33,9 @@ enum class HiddenRecordProblem {
   NoMemory,            // no buffer for the body
 };
 
-// The message a user sees for each problem.
+// The message a user sees for each problem, and its kind.
 std::string_view problemMessage(HiddenRecordProblem problem);
+FailureKind problemKind(HiddenRecordProblem problem);
 
 // Reads and deciphers the head, then reads the body and checks the seal. The key material must
 // have just been rebuilt; afterwards its stream stands where the body's deciphering begins.

@@ -59,10 +59,41 @@ bool writeReportingProgress(OutputFile& writer, std::span<const std::uint8_t> by
 
 }  // namespace
 
-Outcome HideSession::refuse(std::string_view text, std::string reason, Severity severity) {
+Outcome HideSession::refuse(FailureKind kind, std::string_view text, std::string reason,
+                            Severity severity) {
   view_.setStatus(text::kWelcome);
-  showBox(view_, text, true, std::move(reason), severity);
+  showBox(view_, text, true, std::move(reason), severity, kind);
   return Outcome::Refused;
+}
+
+Outcome HideSession::refuseTooLarge(SizeFigures figures) {
+  savedShown_ = false;
+  view_.setStatus(text::kWelcome);
+  view_.showMessage({MessageStyle::DialogBox, std::string(text::kTooLarge) + capacityText(), true,
+                     tooLargeReason(figures), Severity::Warning, FailureKind::TooLarge, false,
+                     figures});
+  return Outcome::Refused;
+}
+
+Outcome HideSession::refuseMessageOfAtLeast(std::uint64_t bytes) {
+  return refuseTooLarge({bytes, true, static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0))});
+}
+
+SizeFigures HideSession::plainFileFigures(const std::filesystem::path& path,
+                                          std::uint64_t read) const {
+  SizeFigures figures{read, true, static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0))};
+  // A file's size is known; a pipe's copy holds only what was read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+    return figures;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return figures;
+  figures.needed = size;
+  figures.neededAtLeast = false;
+  // Compressing more than this to find out would cost more than the answer is worth.
+  if (size / kMostLikelyCompression <= figures.fit)
+    figures.compressedFits = envelopeSizeIfItFits(path, *keySlot_.picture, figures.fit);
+  return figures;
 }
 
 std::string HideSession::capacityText() const {
@@ -88,7 +119,8 @@ Outcome HideSession::loadOriginalImage() {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
     capacityBytes_ = 0;
-    return refuse(text::kCannotLoad, reasonAbout(*path, loaded.error));
+    return refuse(FailureKind::UnreadablePicture, text::kCannotLoad,
+                  reasonAbout(*path, loaded.error));
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
@@ -106,7 +138,7 @@ Outcome HideSession::loadOriginalImage() {
   const std::optional<std::int32_t> capacity = carrierCapacity(*carrier_);
   if (!capacity) {
     view_.setStatus(text::kWelcome);
-    showBox(view_, text::kNotEnoughSpace);
+    showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
     carrierReady_ = false;
     capacityBytes_ = 0;
     carrier_.reset();
@@ -133,11 +165,12 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   std::string error;
   auto message = files::readFileHead(path, static_cast<std::uint64_t>(capacityBytes_) + 1, error);
   if (!message) {
-    outcome = refuseRun(text::kCannotOpenFile, reasonAbout(path, error), Severity::Critical);
+    outcome = refuseRun(FailureKind::Io, text::kCannotOpenFile, reasonAbout(path, error),
+                        Severity::Critical);
     return std::nullopt;
   }
   if (message->size() >= static_cast<std::size_t>(capacityBytes_)) {
-    outcome = refuseRun(std::string(text::kTooLarge) + capacityText());
+    outcome = refuseTooLarge(plainFileFigures(path, message->size()));
     return std::nullopt;
   }
   return message;
@@ -155,9 +188,9 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcom
     return std::nullopt;
   }
   if (auto* refused = std::get_if<EnvelopeRefusal>(&sealed)) {
-    outcome = refused->text == text::kTooLarge
-                  ? refuseRun(std::string(text::kTooLarge) + capacityText())
-                  : refuseRun(refused->text, std::move(refused->reason), refused->severity);
+    outcome = refused->size ? refuseTooLarge(*refused->size)
+                            : refuseRun(refused->kind, refused->text, std::move(refused->reason),
+                                        refused->severity);
     return std::nullopt;
   }
   auto& envelope = std::get<PackedEnvelope>(sealed);
@@ -166,20 +199,21 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcom
   return std::move(envelope.bytes);
 }
 
-Outcome HideSession::refuseRun(std::string_view text, std::string reason, Severity severity) {
+Outcome HideSession::refuseRun(FailureKind kind, std::string_view text, std::string reason,
+                               Severity severity) {
   savedShown_ = false;
-  return refuse(text, std::move(reason), severity);
+  return refuse(kind, text, std::move(reason), severity);
 }
 
 Outcome HideSession::loadMessageFile() {
   if (!carrierReady_ || !carrier_) {
     savedShown_ = false;
-    showBox(view_, text::kSelectOriginal);
+    showBox(view_, text::kSelectOriginal, true, {}, Severity::Warning, FailureKind::Usage);
     return Outcome::Refused;
   }
   if (!keySlot_.ready || !keySlot_.picture) {
     savedShown_ = false;
-    showBox(view_, text::kSelectKey);
+    showBox(view_, text::kSelectKey, true, {}, Severity::Warning, FailureKind::Usage);
     return Outcome::Refused;
   }
   view_.setStatus(text::kBrowseMessagePrompt);
@@ -190,7 +224,7 @@ Outcome HideSession::loadMessageFile() {
   // Refused now rather than stored where no extraction would ever accept it.
   if (!envelope_ && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
-        text::kMessageExtensionUnsafe,
+        FailureKind::UnsafeName, text::kMessageExtensionUnsafe,
         reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
 
   lastHidden_.reset();
@@ -217,7 +251,7 @@ Outcome HideSession::loadMessageFile() {
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keySlot_.ready = false;
-      return refuseRun(text::kPoorKey);
+      return refuseRun(FailureKind::KeyRefused, text::kPoorKey);
     }
     ciphertext.resize(record.size());
     // The untouched rows' RS counts come on the other core while the record is enciphered.
@@ -227,7 +261,7 @@ Outcome HideSession::loadMessageFile() {
                            [&](std::size_t done) { enciphering.report(done, record.size()); });
     enciphering.finish();
   } catch (const std::bad_alloc&) {
-    return refuseRun(text::kMemoryError, {}, Severity::Critical);
+    return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
   }
   carrier::SystemRandomBits randomBits;
   carrier::LowBitWriter writer = writing_ == Writing::Matching
@@ -258,30 +292,34 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
     return Outcome::Cancelled;
   }
   view_.setStatus(text::kSavingPrompt);
-  const auto cannotWrite = [&](std::string_view why, Severity severity = Severity::Critical) {
-    return refuseRun(text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why),
+  const auto cannotWrite = [&](std::string_view why, FailureKind kind = FailureKind::Io,
+                               Severity severity = Severity::Critical) {
+    return refuseRun(kind, text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why),
                      severity);
   };
   const auto code = view_.saveFormatFor(*target);
   // A name the user chose that no writer takes is refused, not failed.
-  if (!code) return cannotWrite(unknownOutputType(image::extensionOf(*target)), Severity::Warning);
+  if (!code)
+    return cannotWrite(unknownOutputType(image::extensionOf(*target)), FailureKind::Usage,
+                       Severity::Warning);
 
   // Written as a file without a name, read back, and only then named: a picture that does not
   // carry the record bit for bit never reaches the chosen name.
   OutputFile writer(view_, *target, keySlot_.path);
-  if (!writer.open()) return cannotWrite(writer.error());
+  if (!writer.open()) return cannotWrite(writer.error(), writer.failureKind());
   StepProgress encoding(view_, LongStep::Encoding);
   image::EncodeResult encoded = image::encodeImage(*carrier_, *code, encoding.callback());
   if (!encoded.error.empty()) return cannotWrite(encoded.error);
   encoding.finish();
-  if (!writeReportingProgress(writer, encoded.bytes, view_)) return cannotWrite(writer.error());
+  if (!writeReportingProgress(writer, encoded.bytes, view_))
+    return cannotWrite(writer.error(), writer.failureKind());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
   // The file must show the picture in memory pixel for pixel: the record and its seal with it.
   StepProgress readingBack(view_, LongStep::ReadingBack);
   if (image::compareWithFile(*carrier_, writer.temporaryPath(), *code, readingBack.callback()))
     return cannotWrite(text::kReadBackFailed);
-  if (!writer.commit()) return cannotWrite(writer.error());
+  if (!writer.commit()) return cannotWrite(writer.error(), writer.failureKind());
   readingBack.finish();
 
   view_.drawSaved(*carrier_);

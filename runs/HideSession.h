@@ -64,6 +64,8 @@ class HideSession {
   // Hides these files in an envelope instead of the message file alone; the message file the
   // run asks for then only names what the saved picture's caption shows.
   void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
+  // Refuses a message the front end stopped reading at `bytes`, more than it could ever hide.
+  Outcome refuseMessageOfAtLeast(std::uint64_t bytes);
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -78,11 +80,14 @@ class HideSession {
 
  private:
   static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
-  Outcome refuse(std::string_view text, std::string reason = {},
+  Outcome refuse(FailureKind kind, std::string_view text, std::string reason = {},
                  Severity severity = Severity::Warning);
   // A refused hide run also clears the saved panel.
-  Outcome refuseRun(std::string_view text, std::string reason = {},
+  Outcome refuseRun(FailureKind kind, std::string_view text, std::string reason = {},
                     Severity severity = Severity::Warning);
+  // "Too large", with the figures the command line gives.
+  Outcome refuseTooLarge(SizeFigures figures);
+  SizeFigures plainFileFigures(const std::filesystem::path& path, std::uint64_t read) const;
   std::string capacityText() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);

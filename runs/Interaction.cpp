@@ -12,9 +12,9 @@
 namespace velmoor::runs {
 
 void showBox(Notices& ui, std::string_view text, bool failure, std::string reason,
-             Severity severity) {
+             Severity severity, FailureKind kind) {
   ui.showMessage(
-      {MessageStyle::DialogBox, std::string(text), failure, std::move(reason), severity});
+      {MessageStyle::DialogBox, std::string(text), failure, std::move(reason), severity, kind});
 }
 
 std::filesystem::path withStoredExtension(const std::filesystem::path& chosen,

@@ -12,6 +12,7 @@
 
 #include "envelope/AgeKeys.h"
 #include "image/FormatCode.h"
+#include "runs/FailureKind.h"
 
 namespace velmoor::runs {
 
@@ -70,6 +71,20 @@ struct Message {
   // desktop's texts are fixed and it ignores this.
   std::string reason = {};
   Severity severity = Severity::Warning;  // of a failure; a success notice informs
+  FailureKind kind = FailureKind::Other;  // of a failure: why, for front ends that report it
+  // The run's closing box, which repeats a failure already shown with its cause: a front end
+  // that showed the cause may leave it out.
+  bool closesFailure = false;
+  std::optional<SizeFigures> size = {};  // of a "too large" refusal
+};
+
+// What an extracted file is, for a sink that says so: a hidden file's stored extension, or the
+// name of the envelope's member it is.
+struct ExtractedFileFacts {
+  std::string_view storedExtension;  // of a hidden file that is no envelope
+  bool fromEnvelope = false;
+  std::string_view memberName =
+      {};  // the envelope's member; empty for plain bytes another tool sealed
 };
 
 // Takes an extracted file in place of a file on disk (the command line's standard output). It
@@ -78,7 +93,7 @@ class ExtractedFileSink {
  public:
   virtual ~ExtractedFileSink() = default;
   // False when the file could not be passed on; error() then says why.
-  virtual bool take(std::span<const std::uint8_t> file, std::string_view storedExtension) = 0;
+  virtual bool take(std::span<const std::uint8_t> file, const ExtractedFileFacts& facts) = 0;
   virtual std::string error() const { return {}; }
 };
 
@@ -175,7 +190,7 @@ class Interaction : public virtual Questions,
 
 // The dialogs' message box.
 void showBox(Notices& ui, std::string_view text, bool failure = true, std::string reason = {},
-             Severity severity = Severity::Warning);
+             Severity severity = Severity::Warning, FailureKind kind = FailureKind::Other);
 
 // The status prompt shown while a long step runs.
 std::string_view longStepPrompt(LongStep step);

@@ -71,7 +71,8 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
     // The previous key picture is gone with the failed reload, so the flag goes too.
     keyReady = false;
     ui.setStatus(text::kWelcome);
-    showBox(ui, judgement.refusal, true, reasonAbout(*path, judgement.loadError));
+    showBox(ui, judgement.refusal, true, reasonAbout(*path, judgement.loadError), Severity::Warning,
+            FailureKind::UnreadablePicture);
     return Outcome::Refused;
   }
   if (judgement.stopped) {
@@ -80,7 +81,7 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
   }
   if (!judgement.refusal.empty()) {
     if (!step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
-    showBox(ui, judgement.refusal);
+    showBox(ui, judgement.refusal, true, {}, Severity::Warning, FailureKind::KeyRefused);
     keyReady = false;
     keyImage.reset();
     return Outcome::Refused;

@@ -105,6 +105,30 @@ inline constexpr std::string_view kSealPassphrasePrompt =
     "Type the passphrase that seals the hidden files, and once more below.";
 // The envelope's size as hiding reports it: "stored after compression: 812 of 80000 bytes ...".
 inline constexpr std::string_view kEnvelopeStoredSize = "stored after compression: ";
+// The figures of a "too large" refusal, which only the command line shows.
+inline constexpr std::string_view kFileTakes = "the file takes ";
+inline constexpr std::string_view kEnvelopeTakes = "the envelope takes ";
+inline constexpr std::string_view kAtLeast = "at least ";
+inline constexpr std::string_view kAfterCompression = " after compression";
+inline constexpr std::string_view kAtMostFit = "; at most ";
+inline constexpr std::string_view kFitInPicture = " bytes fit in this picture";
+inline constexpr std::string_view kWouldFitCompressed =
+    "; compressed in an envelope it would take ";
+inline constexpr std::string_view kUseEnvelope = " bytes: hide it with --envelope";
+// An envelope whose files could not be listed: nothing was going to be restored.
+inline constexpr std::string_view kEnvelopeDamagedListed =
+    " The Hidden Files Are Damaged Or Unsafe ";
+// An age file made by another tool whose content is no tar archive: written as it is.
+inline constexpr std::string_view kEnvelopeHoldsNoArchive =
+    "the age file holds no tar archive: its content is written as one file";
+// The key picture's age identity could not be written to its new file.
+inline constexpr std::string_view kCannotWriteIdentity = " The Age Identity Could NOT be Written ";
+inline constexpr std::string_view kIdentityExists = "already exists: it is never replaced";
+// Members asked for by name that the envelope does not hold.
+inline constexpr std::string_view kNoSuchMember = " The Envelope Holds No File Of That Name ";
+inline constexpr std::string_view kNotInEnvelope = "not in the envelope: ";
+// The command line's own headline when the passphrase it was told to use cannot be had.
+inline constexpr std::string_view kPassphraseUnavailable = " The Passphrase Could NOT be Read ";
 // Reasons only the command line shows, on the line after the message.
 inline constexpr std::string_view kReadBackFailed =
     "the written picture does not read back as written; nothing was saved";

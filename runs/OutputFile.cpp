@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kReplacesKey =
     "is the key picture; writing over it would lose the only key to what is hidden";
+constexpr std::string_view kExistsAlready = "already exists";
 
 }  // namespace
 
@@ -27,7 +28,12 @@ bool OutputFile::commit() {
 
 std::string OutputFile::error() const {
   if (refusedKey_) return std::string(kReplacesKey);
-  return writer_.keptExisting() ? std::string() : writer_.error();
+  return writer_.keptExisting() ? std::string(kExistsAlready) : writer_.error();
+}
+
+FailureKind OutputFile::failureKind() const {
+  if (refusedKey_) return FailureKind::Usage;  // never replaced, whatever the user says
+  return writer_.keptExisting() ? FailureKind::Exists : FailureKind::Io;
 }
 
 bool OutputFile::reported(bool done) {
@@ -46,6 +52,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture) {
   std::string why;
   Severity severity = Severity::Critical;
+  FailureKind kind = FailureKind::Usage;
   if (!ui.saveFormatFor(target)) {
     why = unknownOutputType(image::extensionOf(target));
     severity = Severity::Warning;  // the name chosen is refused; nothing failed
@@ -53,9 +60,10 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
     OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
     if (probe.open()) return Outcome::Done;
     why = probe.error();
+    kind = probe.failureKind();
   }
-  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why),
-          severity);
+  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why), severity,
+          kind);
   return Outcome::Refused;
 }
 
@@ -63,7 +71,7 @@ Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base) {
   const auto why = files::folderProblem(base);
   if (!why) return Outcome::Done;
   ui.showMessage({MessageStyle::PlainNotice, std::string(text::kProblemWriting), true,
-                  reasonAbout(base, *why), Severity::Critical});
+                  reasonAbout(base, *why), Severity::Critical, FailureKind::Io});
   return Outcome::Refused;
 }
 

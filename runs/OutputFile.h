@@ -27,8 +27,9 @@ class OutputFile {
   bool write(std::span<const std::uint8_t> bytes) { return writer_.write(bytes); }
   bool commit();
   const std::filesystem::path& temporaryPath() const { return writer_.temporaryPath(); }
-  // Why the last step failed; empty when the front end was told of a file it kept.
+  // Why the last step failed, and its kind: Exists for a file kept rather than replaced.
   std::string error() const;
+  FailureKind failureKind() const;
 
  private:
   bool reported(bool done);

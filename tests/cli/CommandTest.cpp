@@ -7,6 +7,7 @@
 
 #include "cli/CommandRunner.h"
 #include "image/ImageFile.h"
+#include "runs/Messages.h"
 #include "support/TestPictures.h"
 
 namespace velmoor::testing {
@@ -101,7 +102,8 @@ TEST_F(Command, KeyCheckSaysWhyAPictureCannotBeRead) {
   for (const auto& c : cases) {
     const CommandRun run = velmoor("key-check " + at(c.name));
     EXPECT_EQ(run.exitCode, 1) << c.name;
-    const std::string prefix = (folder / c.name).string() + ": ";
+    const std::string prefix =
+        std::string(runs::text::kCannotLoad) + "\n" + (folder / c.name).string() + ": ";
     ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;
     EXPECT_NE(run.output.find(c.reason, prefix.size()), std::string::npos) << run.output;
   }

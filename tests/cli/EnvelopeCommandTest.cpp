@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "cli/CommandRunner.h"
 #include "envelope/AgeFile.h"
@@ -127,9 +128,17 @@ TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNoth
                                    " --passphrase-file " + at(c.passphraseFile) + " --json");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    // The seal vouches for the hidden file, not for what another tool put in it: not said
+    // before a refusal of what it holds.
+    EXPECT_EQ(run.output.find(runs::text::kSealVerified), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
     EXPECT_FALSE(std::filesystem::exists(folder / "escape"));
   }
+  // Looking, nothing was going to be restored.
+  info = velmoor("info " + at("hostile.png") + " -k " + at("key.png") + " --passphrase-file " +
+                 at("pw"));
+  EXPECT_NE(info.output.find(runs::text::kEnvelopeDamagedListed), std::string::npos) << info.output;
+  EXPECT_EQ(info.output.find("Nothing Was Restored"), std::string::npos) << info.output;
 }
 
 // Runs the real program on a pseudo-terminal, typing each line after the next "Passphrase"
@@ -198,10 +207,12 @@ TEST_F(EnvelopeCommand, TheKeyPicturesIdentityOpensItsEnvelopeWithStandardTools)
   struct stat status {};
   ASSERT_EQ(::stat((folder / "identity.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600);
-  // Never replaced.
-  EXPECT_EQ(velmoor("key-check " + at("key.png") + " --write-age-identity " + at("identity.txt"))
-                .exitCode,
-            1);
+  // Never replaced, and the key picture is not said to be accepted before the refusal.
+  const CommandRun again =
+      velmoor("key-check " + at("key.png") + " --write-age-identity " + at("identity.txt"));
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.output.find("accepted"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("already exists"), std::string::npos) << again.output;
 
   ASSERT_EQ(velmoor(hideInto("keyed.png") + " -m " + at("secret.txt") + " --envelope").exitCode, 0);
   const CommandRun info = velmoor("info " + at("keyed.png") + " -k " + at("key.png"));
@@ -215,6 +226,112 @@ TEST_F(EnvelopeCommand, TheKeyPicturesIdentityOpensItsEnvelopeWithStandardTools)
                                      "zstd -dc | tar -xO secret.txt");
   EXPECT_EQ(recipe.exitCode, 0);
   EXPECT_EQ(recipe.output, "hi\n");
+}
+
+}  // namespace
+}  // namespace velmoor::testing
+
+namespace velmoor::testing {
+namespace {
+
+using nlohmann::json;
+
+// The verbs agree: a passphrase asked on the terminal for extract too, standard input as one
+// named member, and members picked by name for a partial restore or for standard output.
+TEST_F(EnvelopeCommand, StandardInputIsAMemberAndMembersArePickedByName) {
+  writeText("a.txt", "alpha\n");
+  std::filesystem::create_directories(folder / "sub");
+  writeText("sub/b.txt", "beta\n");
+  const CommandRun hidden =
+      velmoor(hideInto("several.png") + " -m - --name piped.txt -m " + at("a.txt") + " -m " +
+                  at("sub") + " --passphrase-file " + at("pw"),
+              false, folder / "secret.txt");
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.output;
+  EXPECT_NE(hidden.output.find("(3 files and 1 folder, "), std::string::npos) << hidden.output;
+
+  // Typed on the terminal.
+  const CommandRun listed =
+      onTerminal(extractFrom("several.png") + " --list --passphrase", {"correct horse"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  EXPECT_NE(listed.output.find("piped.txt"), std::string::npos) << listed.output;
+
+  const std::string open = " --passphrase-file " + at("pw");
+  CommandRun run = velmoor(extractFrom("several.png") + " -o - --member piped.txt" + open, true);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, "hi\n");
+  EXPECT_NE(run.errors.find("file: piped.txt, 3 bytes written"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("stored extension"), std::string::npos) << run.errors;
+
+  run = velmoor(extractFrom("several.png") + " -o - --json" + open, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("\"kind\": \"several_files\""), std::string::npos) << run.errors;
+
+  run = velmoor(extractFrom("several.png") + " -o " + at("part") + " --member sub --member a.txt" +
+                    " --json" + open,
+                true);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(json::parse(run.output)["length"], 11);
+  EXPECT_TRUE(std::filesystem::exists(folder / "part/sub/b.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "part/a.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "part/piped.txt"));
+
+  run = velmoor(
+      extractFrom("several.png") + " -o " + at("none") + " --member nothing --json" + open, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(json::parse(run.output)["kind"], "no_such_member");
+  EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+
+  // One file alone: its name and the bytes written, and the JSON length is theirs.
+  ASSERT_EQ(velmoor(hideInto("one.png") + " -m " + at("secret.txt") + " --envelope").exitCode, 0);
+  run = velmoor(extractFrom("one.png") + " -o - --json", true);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, "hi\n");
+  EXPECT_EQ(json::parse(run.errors.substr(run.errors.find('{')))["length"], 3);
+  run = velmoor(extractFrom("one.png") + " -o -", true);
+  EXPECT_NE(run.errors.find("file: secret.txt, 3 bytes written"), std::string::npos) << run.errors;
+}
+
+// Any tar stream `tar` writes, sealed with age by another tool, is restored; content that is no
+// archive is written as one file, and the notice says so.
+TEST_F(EnvelopeCommand, AnyTarThatTarWritesIsRestored) {
+  std::filesystem::create_directories(folder / "src");
+  writeText("src/note.txt", "from tar\n");
+  const struct {
+    std::string compressor;  // empty: none
+  } cases[] = {{""}, {"gzip"}, {"bzip2"}, {"xz"}, {"zstd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compressor);
+    if (!c.compressor.empty() &&
+        std::system(("command -v " + c.compressor + " >/dev/null 2>&1").c_str()) != 0)
+      continue;
+    const std::string made = "tar cf - -C " + at("src") + " note.txt" +
+                             (c.compressor.empty() ? "" : " | " + c.compressor + " -c") + " > " +
+                             at("made.tar");
+    ASSERT_EQ(std::system(made.c_str()), 0);
+    fixtures::writeBytes(folder / "made.age",
+                         envelope::sealAgeFile(fixtures::readBytes(folder / "made.tar"),
+                                               envelope::Passphrase("correct horse"), 10));
+    std::filesystem::remove_all(folder / "back");
+    ASSERT_EQ(velmoor(hideInto("tar.png") + " -m " + at("made.age") + " -f").exitCode, 0);
+    const CommandRun run =
+        velmoor(extractFrom("tar.png") + " -o " + at("back") + " --passphrase-file " + at("pw"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(fixtures::readBytes(folder / "back/note.txt"),
+              fixtures::readBytes(folder / "src/note.txt"));
+  }
+
+  const std::string plain = "no archive at all\n";
+  const std::vector<std::uint8_t> plainBytes(plain.begin(), plain.end());
+  fixtures::writeBytes(
+      folder / "plain.age",
+      envelope::sealAgeFile(plainBytes, envelope::Passphrase("correct horse"), 10));
+  ASSERT_EQ(velmoor(hideInto("plain.png") + " -m " + at("plain.age")).exitCode, 0);
+  const CommandRun run = velmoor(extractFrom("plain.png") + " -o " + at("plain.out") +
+                                 " --passphrase-file " + at("pw"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(runs::text::kEnvelopeHoldsNoArchive), std::string::npos) << run.output;
+  EXPECT_EQ(fixtures::readBytes(folder / "plain.out"),
+            std::vector<std::uint8_t>(plain.begin(), plain.end()));
 }
 
 }  // namespace
