@@ -59,6 +59,8 @@ class TerminalView final : public View {
     if (!message.failure) return inform(message.text);
     lastFailure_ = message;
     if (message.closesFailure && cause_) return;
+    // The run's "none was given" after this front end has said why it had none.
+    if (message.kind == runs::FailureKind::NoPassphrase && passphraseFailed_) return;
     if (!cause_) cause_ = message;
     for (const std::string& line : failureLines(message)) std::cerr << line << '\n';
   }
@@ -115,9 +117,11 @@ class TerminalView final : public View {
     progressLine_.clear();
     PassphraseProblem problem;
     std::optional<envelope::Passphrase> passphrase = options_.passphrase.get(purpose, problem);
-    if (!passphrase)
+    if (!passphrase) {
       showMessage({runs::MessageStyle::PlainNotice, std::string(runs::text::kPassphraseUnavailable),
                    true, problem.reason, runs::Severity::Warning, problem.kind});
+      passphraseFailed_ = true;
+    }
     return passphrase;
   }
 
@@ -141,6 +145,7 @@ class TerminalView final : public View {
   ProgressLine progressLine_;
   std::optional<runs::Message> lastFailure_;
   std::optional<runs::Message> cause_;
+  bool passphraseFailed_ = false;
 };
 
 }  // namespace velmoor::cli

@@ -101,8 +101,10 @@ TEST_F(FailureReport, EveryFailureCarriesItsReasonAndKind) {
                              0),
             0u)
       << run.output;
-  // The run's closing box repeats a cause already shown: one headline, not two.
+  // The run's closing box repeats a cause already shown, and so does its "none was given": one
+  // headline, not three.
   EXPECT_EQ(run.output.find(runs::text::kProblemExtracting), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(runs::text::kPassphraseNeeded), std::string::npos) << run.output;
 
   // An unknown option is named, though a required one is missing too.
   const json usage = failure("extract --bogus", 2);
