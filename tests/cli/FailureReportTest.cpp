@@ -110,6 +110,9 @@ TEST_F(FailureReport, EveryFailureCarriesItsReasonAndKind) {
   const json usage = failure("extract --bogus", 2);
   EXPECT_EQ(usage.value("kind", ""), "usage");
   EXPECT_NE(usage.value("reason", "").find("--bogus"), std::string::npos) << usage.dump();
+  // Standard input in an envelope is restored by the name it is given, so it needs one.
+  EXPECT_EQ(failure(hideInto("u.png") + " -m - --envelope < /dev/null", 2).value("kind", ""),
+            "usage");
 }
 
 TEST_F(FailureReport, TooLargeGivesTheFiguresAndSuggestsAnEnvelopeWhenOneWouldFit) {
