@@ -78,7 +78,8 @@ int runCommandLine(int argc, char** argv) {
       ->required();
   hide->add_option("--format", o.format, "Write this format whatever the output's extension");
   hide->add_option("--name", o.storedName,
-                   "Store the extension of this name instead of the message file's own");
+                   "Store the extension of this name instead of the message file's own; in an "
+                   "envelope, the name standard input (-m -) is stored under");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
   embedding(hide,
             "How the lowest bits are written: matching (the default) moves a value by one up "
