@@ -53,11 +53,29 @@ std::string_view lockName(runs::EnvelopeLock lock) {
 }
 
 // Where a passphrase comes from: a file when one is named, the terminal when asked for; for
-// extraction the terminal whenever an envelope needs one.
+// extraction also the terminal whenever an envelope needs one and there is a terminal to ask on.
 PassphraseSource passphraseSource(const CommandOptions& options, bool terminalWhenNeeded = false) {
   if (!options.passphraseFile.empty()) return PassphraseSource::file(options.passphraseFile);
-  if (options.passphrase || terminalWhenNeeded) return PassphraseSource::terminal();
+  if (options.passphrase || (terminalWhenNeeded && hasTerminal()))
+    return PassphraseSource::terminal();
   return {};
+}
+
+// How extract and info treat a hidden age file: opened, unless --raw; one sealed with a
+// passphrase when there is no way to have one is written as stored, as before envelopes.
+runs::EnvelopeHandling envelopeHandling(const CommandOptions& options,
+                                        const PassphraseSource& passphrase) {
+  if (options.raw) return runs::EnvelopeHandling::Raw;
+  return passphrase.kind() == PassphraseSource::Kind::None
+             ? runs::EnvelopeHandling::OpenOrKeepSealed
+             : runs::EnvelopeHandling::Open;
+}
+
+// What info says of an envelope's lock.
+std::string_view lockText(runs::EnvelopeLock lock) {
+  constexpr std::array<std::string_view, 3> kTexts = {"envelope", "envelope, passphrase",
+                                                      "age file for other recipients"};
+  return kTexts.at(static_cast<std::size_t>(lock));
 }
 
 // "2024-05-01T12:00:00Z", a member's modification time in UTC.
@@ -266,7 +284,7 @@ int extract(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
-  session.handleEnvelopes(options.raw ? runs::EnvelopeHandling::Raw : runs::EnvelopeHandling::Open);
+  session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   int code = exitCode(inOrder(
       [&] {
         return toStandardOutput || options.list ? runs::Outcome::Done
@@ -353,6 +371,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
+  session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   const bool holds =
       inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
               [&] { return session.loadKeyImage(); },
@@ -366,11 +385,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   }
   const bool envelope = record && record->envelope;
   const runs::EnvelopeLock lock = envelope ? *record->envelope : runs::EnvelopeLock::Other;
-  // Listing needs no passphrase for the key picture's envelope, and one for the others.
-  const bool listed = holds && envelope &&
-                      (lock == runs::EnvelopeLock::KeyPicture ||
-                       passphraseSource(options).kind() != PassphraseSource::Kind::None) &&
-                      session.listHiddenFiles() == runs::Outcome::Done;
+  const bool listed = holds && session.envelopeListed();
   if (envelope) hidden["envelope"] = lockName(lock);
   if (listed) hidden["files"] = memberList(session.listedFiles());
   if (!holds && view.lastFailure()) hidden["reason"] = view.lastFailure()->text;
@@ -382,10 +397,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   else
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
-  if (envelope)
-    std::cout << "envelope:       "
-              << (lock == runs::EnvelopeLock::Passphrase ? "envelope, passphrase" : "envelope")
-              << '\n';
+  if (envelope) std::cout << "envelope:       " << lockText(lock) << '\n';
   if (listed) printMembers(session.listedFiles(), std::cout);
   return holds;
 }

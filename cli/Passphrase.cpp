@@ -175,6 +175,10 @@ std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::pa
   return envelope::Passphrase(text);
 }
 
+bool hasTerminal() {
+  return files::FileDescriptor(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)).get() >= 0;
+}
+
 std::optional<envelope::Passphrase> askOnTerminal(bool confirm, std::string& error) {
   const files::FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (terminal.get() < 0) {
@@ -206,7 +210,9 @@ std::optional<envelope::Passphrase> PassphraseSource::get(runs::PassphrasePurpos
   std::optional<envelope::Passphrase> passphrase;
   switch (kind_) {
     case Kind::None:
-      error = "the hidden file is sealed with a passphrase: use --passphrase or --passphrase-file";
+      error =
+          "the hidden file is sealed with a passphrase: to open it, use --passphrase on a "
+          "terminal or --passphrase-file";
       break;
     case Kind::Terminal:
       passphrase = askOnTerminal(purpose == runs::PassphrasePurpose::Seal, error);

@@ -111,9 +111,9 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message) 
                                                            : EnvelopeLock::KeyPicture;
 }
 
-std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> openHiddenEnvelope(
-    Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-    const image::Image& keyPicture) {
+std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
+openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
+                   const image::Image& keyPicture) {
   std::optional<envelope::AgeKey> key;
   if (lock == EnvelopeLock::Passphrase) {
     std::optional<envelope::Passphrase> passphrase = ui.askPassphrase(PassphrasePurpose::Open);
@@ -126,8 +126,8 @@ std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> open
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   const auto& problem = std::get<envelope::EnvelopeProblem>(opened);
   if (problem.kind != envelope::ProblemKind::WrongKey) return envelopeRefusal(problem);
-  return refusal(lock == EnvelopeLock::Passphrase ? text::kWrongPassphrase
-                                                  : text::kEnvelopeForOtherKey);
+  if (lock != EnvelopeLock::Passphrase) return SealedForOthers{};
+  return refusal(text::kWrongPassphrase);
 }
 
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem) {
