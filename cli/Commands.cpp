@@ -13,6 +13,7 @@
 #include "cli/Passphrase.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalView.h"
+#include "envelope/MemberName.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "runs/CarrierFacts.h"
@@ -98,12 +99,15 @@ json memberList(const std::vector<envelope::ArchiveMember>& members) {
   return list;
 }
 
-// One line a member: size, time and name, a folder's with a '/' after it.
-void printMembers(const std::vector<envelope::ArchiveMember>& members, std::ostream& out) {
+// One line a member: size, time and name, a folder's with a '/' after it. On a terminal, as
+// ls does, a name's control and bidirectional characters are escaped; a pipe gets it exact.
+void printMembers(const std::vector<envelope::ArchiveMember>& members) {
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   for (const auto& member : members) {
     const bool folder = member.kind == envelope::ArchiveMember::Kind::Folder;
-    out << std::setw(12) << member.size << "  " << utcTime(member.modifiedSeconds) << "  "
-        << member.name << (folder ? "/" : "") << '\n';
+    std::cout << std::setw(12) << member.size << "  " << utcTime(member.modifiedSeconds) << "  "
+              << (terminal ? envelope::escapedName(member.name) : member.name)
+              << (folder ? "/" : "") << '\n';
   }
 }
 
@@ -293,7 +297,7 @@ int extract(const CommandOptions& options) {
       [&] { return session.loadStegImage(); }, [&] { return session.loadKeyImage(); },
       [&] { return options.list ? session.listHiddenFiles() : session.extractMessageFile(); }));
   if (code == kSuccess && options.list && !options.json && !options.quiet)
-    printMembers(session.listedFiles(), std::cout);
+    printMembers(session.listedFiles());
   if (code == kSuccess && session.sealVerdict() == runs::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
   if (options.json) {
@@ -398,7 +402,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
   if (envelope) std::cout << "envelope:       " << lockText(lock) << '\n';
-  if (listed) printMembers(session.listedFiles(), std::cout);
+  if (listed) printMembers(session.listedFiles());
   return holds;
 }
 

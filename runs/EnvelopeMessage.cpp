@@ -7,6 +7,7 @@
 #include <new>
 
 #include "envelope/AgeFormat.h"
+#include "envelope/MemberName.h"
 #include "files/PrivateFile.h"
 #include "keying/SealKey.h"
 #include "runs/Messages.h"
@@ -63,7 +64,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   declined = false;
   auto collected = envelope::collectInputs(request.inputs);
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&collected))
-    return refusal(text::kCannotPackFiles, problem->reason);
+    return refusal(text::kCannotPackFiles, envelope::escapedName(problem->reason));
   const auto& inputs = std::get<std::vector<envelope::EnvelopeInput>>(collected);
 
   std::optional<envelope::AgeKey> key;
@@ -81,7 +82,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   auto sealed = envelope::sealEnvelope(inputs, *key, {room});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&sealed)) {
     if (problem->kind == envelope::ProblemKind::TooLarge) return refusal(text::kTooLarge);
-    return refusal(text::kCannotPackFiles, problem->reason);
+    return refusal(text::kCannotPackFiles, envelope::escapedName(problem->reason));
   }
   return PackedEnvelope{std::move(std::get<std::vector<std::uint8_t>>(sealed)), inputs.size(),
                         unpackedSize(inputs), request.lock};
@@ -131,16 +132,18 @@ openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, Envelop
 }
 
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem) {
+  // The reason may name a member: shown with its controls escaped.
+  std::string reason = envelope::escapedName(problem.reason);
   switch (problem.kind) {
     case envelope::ProblemKind::WriteFailed:
-      return refusal(text::kProblemWriting, problem.reason, Severity::Critical);
+      return refusal(text::kProblemWriting, std::move(reason), Severity::Critical);
     case envelope::ProblemKind::TargetExists:
     case envelope::ProblemKind::NotSingleFile:
-      return refusal(text::kProblemWriting, problem.reason);
+      return refusal(text::kProblemWriting, std::move(reason));
     case envelope::ProblemKind::WrongKey:
-      return refusal(text::kWrongPassphrase, problem.reason);
+      return refusal(text::kWrongPassphrase, std::move(reason));
     default:
-      return refusal(text::kEnvelopeDamaged, problem.reason);
+      return refusal(text::kEnvelopeDamaged, std::move(reason));
   }
 }
 

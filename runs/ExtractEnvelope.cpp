@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cipher/Cipher.h"
+#include "envelope/MemberName.h"
 #include "runs/ExtractSession.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -139,7 +140,7 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
     return false;
   }
   restored_ = std::move(std::get<envelope::RestoreReport>(restored));
-  for (const std::string& name : restored_->names) view_.note(name);
+  for (const std::string& name : restored_->names) view_.note(envelope::escapedName(name));
   return true;
 }
 
