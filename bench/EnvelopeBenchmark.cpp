@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The envelope's cost on top of a plain hide: packing, compressing and sealing 1 MB of English
-// text with the key picture's identity and opening it again, and the scrypt work a passphrase
-// adds. The "ratio" counter is the envelope's size over the text's: at most 0.35 is the target.
+// text with the key picture's identity and opening it again, the scrypt work a passphrase adds,
+// and opening a header with the most recipient stanzas we read. The "ratio" counter is the
+// envelope's size over the text's: at most 0.35 is the target.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "envelope/AgeFile.h"
+#include "envelope/AgeFormat.h"
+#include "envelope/AgeRecipients.h"
+#include "envelope/AgeStream.h"
 #include "envelope/Envelope.h"
 
 namespace {
@@ -126,6 +131,27 @@ void scryptAtTheWrittenWorkFactor(benchmark::State& state) {
     benchmark::DoNotOptimize(sealAgeFile({}, passphrase, kScryptWriteWorkFactor));
 }
 BENCHMARK(scryptAtTheWrittenWorkFactor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The most a hostile header can make us do for an identity: kMaxStanzas X25519 stanzas, ours
+// last, each an agreement and a key derivation in one reused locked buffer.
+void openingAtTheStanzaLimit(benchmark::State& state) {
+  std::array<std::uint8_t, kSealKeyBytes> seed{};
+  seed.fill(7);
+  const AgeKey ours = AgeIdentity::fromSealKey(seed);
+  seed.fill(8);
+  const AgeIdentity stranger = AgeIdentity::fromSealKey(seed);
+  SecretBytes fileKey(kFileKeyBytes);
+  std::vector<Stanza> stanzas(kMaxStanzas - 1, x25519Stanza(fileKey, stranger.publicKey()));
+  stanzas.push_back(x25519Stanza(fileKey, std::get<AgeIdentity>(ours).publicKey()));
+  std::vector<std::uint8_t> file = writeAgeHeader(stanzas, fileKey.span());
+  const std::array<std::uint8_t, kPayloadNonceBytes> nonce{};
+  file.insert(file.end(), nonce.begin(), nonce.end());
+  sealChunks(payloadKey(fileKey.span(), nonce), {}, file);
+  const AgeKey* keys[] = {&ours};
+  for (auto _ : state)
+    if (openAgeFile(file, keys).verdict != AgeVerdict::Opened) state.SkipWithError("not opened");
+}
+BENCHMARK(openingAtTheStanzaLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "cli/Passphrase.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalView.h"
+#include "envelope/MemberName.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 #include "runs/CarrierFacts.h"
@@ -53,11 +54,29 @@ std::string_view lockName(runs::EnvelopeLock lock) {
 }
 
 // Where a passphrase comes from: a file when one is named, the terminal when asked for; for
-// extraction the terminal whenever an envelope needs one.
+// extraction also the terminal whenever an envelope needs one and there is a terminal to ask on.
 PassphraseSource passphraseSource(const CommandOptions& options, bool terminalWhenNeeded = false) {
   if (!options.passphraseFile.empty()) return PassphraseSource::file(options.passphraseFile);
-  if (options.passphrase || terminalWhenNeeded) return PassphraseSource::terminal();
+  if (options.passphrase || (terminalWhenNeeded && hasTerminal()))
+    return PassphraseSource::terminal();
   return {};
+}
+
+// How extract and info treat a hidden age file: opened, unless --raw; one sealed with a
+// passphrase when there is no way to have one is written as stored, as before envelopes.
+runs::EnvelopeHandling envelopeHandling(const CommandOptions& options,
+                                        const PassphraseSource& passphrase) {
+  if (options.raw) return runs::EnvelopeHandling::Raw;
+  return passphrase.kind() == PassphraseSource::Kind::None
+             ? runs::EnvelopeHandling::OpenOrKeepSealed
+             : runs::EnvelopeHandling::Open;
+}
+
+// What info says of an envelope's lock.
+std::string_view lockText(runs::EnvelopeLock lock) {
+  constexpr std::array<std::string_view, 3> kTexts = {"envelope", "envelope, passphrase",
+                                                      "age file for other recipients"};
+  return kTexts.at(static_cast<std::size_t>(lock));
 }
 
 // "2024-05-01T12:00:00Z", a member's modification time in UTC.
@@ -80,12 +99,15 @@ json memberList(const std::vector<envelope::ArchiveMember>& members) {
   return list;
 }
 
-// One line a member: size, time and name, a folder's with a '/' after it.
-void printMembers(const std::vector<envelope::ArchiveMember>& members, std::ostream& out) {
+// One line a member: size, time and name, a folder's with a '/' after it. On a terminal, as
+// ls does, a name's control and bidirectional characters are escaped; a pipe gets it exact.
+void printMembers(const std::vector<envelope::ArchiveMember>& members) {
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   for (const auto& member : members) {
     const bool folder = member.kind == envelope::ArchiveMember::Kind::Folder;
-    out << std::setw(12) << member.size << "  " << utcTime(member.modifiedSeconds) << "  "
-        << member.name << (folder ? "/" : "") << '\n';
+    std::cout << std::setw(12) << member.size << "  " << utcTime(member.modifiedSeconds) << "  "
+              << (terminal ? envelope::escapedName(member.name) : member.name)
+              << (folder ? "/" : "") << '\n';
   }
 }
 
@@ -303,7 +325,7 @@ int extract(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
-  session.handleEnvelopes(options.raw ? runs::EnvelopeHandling::Raw : runs::EnvelopeHandling::Open);
+  session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   session.selectMembers(options.members);
   int code = exitCode(inOrder(
       [&] {
@@ -313,7 +335,7 @@ int extract(const CommandOptions& options) {
       [&] { return session.loadStegImage(); }, [&] { return session.loadKeyImage(); },
       [&] { return options.list ? session.listHiddenFiles() : session.extractMessageFile(); }));
   if (code == kSuccess && options.list && !options.json && !options.quiet)
-    printMembers(session.listedFiles(), std::cout);
+    printMembers(session.listedFiles());
   if (code == kSuccess && session.sealVerdict() == runs::SealVerdict::Broken)
     code = kWrittenDespiteBrokenSeal;
   if (options.json) {
@@ -406,6 +428,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
+  session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   const bool holds =
       inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
               [&] { return session.loadKeyImage(); },
@@ -419,11 +442,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   }
   const bool envelope = record && record->envelope;
   const runs::EnvelopeLock lock = envelope ? *record->envelope : runs::EnvelopeLock::Other;
-  // Listing needs no passphrase for the key picture's envelope, and one for the others.
-  const bool listed = holds && envelope &&
-                      (lock == runs::EnvelopeLock::KeyPicture ||
-                       passphraseSource(options).kind() != PassphraseSource::Kind::None) &&
-                      session.listHiddenFiles() == runs::Outcome::Done;
+  const bool listed = holds && session.envelopeListed();
   if (envelope) hidden["envelope"] = lockName(lock);
   if (listed) hidden["files"] = memberList(session.listedFiles());
   if (!holds && view.lastFailure()) hidden["reason"] = view.lastFailure()->text;
@@ -436,11 +455,8 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   else
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
-  if (envelope)
-    std::cout << "envelope:       "
-              << (lock == runs::EnvelopeLock::Passphrase ? "envelope, passphrase" : "envelope")
-              << '\n';
-  if (listed) printMembers(session.listedFiles(), std::cout);
+  if (envelope) std::cout << "envelope:       " << lockText(lock) << '\n';
+  if (listed) printMembers(session.listedFiles());
   return holds;
 }
 

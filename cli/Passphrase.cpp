@@ -176,6 +176,10 @@ std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::pa
   return envelope::Passphrase(text);
 }
 
+bool hasTerminal() {
+  return files::FileDescriptor(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)).get() >= 0;
+}
+
 std::optional<envelope::Passphrase> askOnTerminal(bool confirm, PassphraseProblem& error) {
   const files::FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (terminal.get() < 0) {
@@ -209,8 +213,8 @@ std::optional<envelope::Passphrase> PassphraseSource::get(runs::PassphrasePurpos
   switch (kind_) {
     case Kind::None:
       problem = {runs::FailureKind::NoPassphrase,
-                 "the hidden file is sealed with a passphrase: use --passphrase or "
-                 "--passphrase-file"};
+                 "the hidden file is sealed with a passphrase: to open it, use --passphrase on a "
+                 "terminal or --passphrase-file"};
       break;
     case Kind::Terminal:
       passphrase = askOnTerminal(purpose == runs::PassphrasePurpose::Seal, problem);

@@ -49,6 +49,9 @@ class PassphraseSource {
 std::optional<envelope::Passphrase> readPassphraseFile(const std::filesystem::path& path,
                                                        std::string& error);
 
+// Whether the process has a controlling terminal to ask on.
+bool hasTerminal();
+
 // Asks on the controlling terminal with echo off, restoring the terminal afterwards; with
 // `confirm`, asks a second time and refuses when the two differ.
 std::optional<envelope::Passphrase> askOnTerminal(bool confirm, PassphraseProblem& error);

@@ -17,9 +17,9 @@ namespace {
 // What each verdict of the header's parse and of the stanzas' unwrapping means for the file, in
 // their enums' order.
 AgeVerdict fromHeaderVerdict(HeaderVerdict verdict) {
-  constexpr std::array<AgeVerdict, 4> kMeaning = {AgeVerdict::Opened, AgeVerdict::NotAge,
-                                                  AgeVerdict::UnsupportedVersion,
-                                                  AgeVerdict::Malformed};
+  constexpr std::array<AgeVerdict, 5> kMeaning = {
+      AgeVerdict::Opened, AgeVerdict::NotAge, AgeVerdict::UnsupportedVersion, AgeVerdict::Malformed,
+      AgeVerdict::TooManyStanzas};
   return kMeaning.at(static_cast<std::size_t>(verdict));
 }
 AgeVerdict fromUnwrapVerdict(UnwrapVerdict verdict) {
@@ -60,7 +60,9 @@ AgeOpening openAgeFile(std::span<const std::uint8_t> file, std::span<const AgeKe
   SecretBytes fileKey(kFileKeyBytes);
   opening.verdict = AgeVerdict::WrongKey;
   for (const AgeKey* key : keys) {
-    opening.verdict = fromUnwrapVerdict(unwrapFileKey(header.stanzas, *key, fileKey));
+    const Unwrapping unwrapped = unwrapFileKey(header.stanzas, *key, fileKey);
+    opening.verdict = fromUnwrapVerdict(unwrapped.verdict);
+    opening.scryptWorkFactor = unwrapped.scryptWorkFactor;
     if (opening.verdict != AgeVerdict::WrongKey) break;
   }
   if (opening.verdict != AgeVerdict::Opened) return opening;

@@ -24,6 +24,7 @@ enum class AgeVerdict {
   NotAge,              // does not start as an age file
   UnsupportedVersion,  // an age file of another version
   Malformed,           // the header breaks the format's rules
+  TooManyStanzas,      // more recipient stanzas than we read (kMaxStanzas)
   WrongKey,            // the header is sound, but no stanza opens with the key(s) given
   WorkFactorTooHigh,   // a scrypt stanza asks for more work than we are willing to do
   HeaderDamaged,       // a stanza opened, but the header's MAC does not match: changed since
@@ -35,6 +36,7 @@ struct AgeOpening {
   // The plaintext released: all of it when opened; after a payload failure, the chunks that
   // checked before it (never to be used as the file's content).
   std::vector<std::uint8_t> plaintext;
+  int scryptWorkFactor = 0;  // with WorkFactorTooHigh, the factor the file asks for
 };
 
 // Tries each key in turn, as age tries several identities.

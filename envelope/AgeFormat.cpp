@@ -94,6 +94,10 @@ HeaderParse parseAgeHeader(std::span<const std::uint8_t> file) {
     const auto line = lines.next();
     if (!line) return result;
     if (line->starts_with("-> ")) {
+      if (result.header.stanzas.size() == kMaxStanzas) {
+        result.verdict = HeaderVerdict::TooManyStanzas;
+        return result;
+      }
       auto arguments = stanzaArguments(*line);
       if (!arguments) return result;
       auto body = stanzaBody(lines);
@@ -133,26 +137,32 @@ std::vector<std::uint8_t> writeAgeHeader(const std::vector<Stanza>& stanzas,
   return {text.begin(), text.end()};
 }
 
-SecretBytes hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
-                       std::string_view info) {
+void hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
+                std::string_view info, std::span<std::uint8_t, kHkdfBytes> output) {
+  static_assert(kHkdfBytes == crypto_auth_hmacsha256_BYTES);
   requireSodium();
   // Extract: the pseudo-random key is HMAC(salt, input); an empty salt is a key of zeros, and
   // HMAC pads short keys with zeros, so the empty salt needs no special case.
-  SecretBytes pseudoRandomKey(crypto_auth_hmacsha256_BYTES);
   crypto_auth_hmacsha256_state state;
   // An empty span may hold no pointer at all, which libsodium's declaration forbids.
   const std::uint8_t noSalt = 0;
   crypto_auth_hmacsha256_init(&state, salt.empty() ? &noSalt : salt.data(), salt.size());
   crypto_auth_hmacsha256_update(&state, inputKey.data(), inputKey.size());
-  crypto_auth_hmacsha256_final(&state, pseudoRandomKey.data());
-  // Expand: one block, T(1) = HMAC(key, info || 0x01), is all 32 bytes need.
-  SecretBytes output(crypto_auth_hmacsha256_BYTES);
+  crypto_auth_hmacsha256_final(&state, output.data());
+  // Expand: one block, T(1) = HMAC(key, info || 0x01), is all 32 bytes need. The state takes
+  // the key in, so the output may overwrite it.
   const std::uint8_t counter = 1;
-  crypto_auth_hmacsha256_init(&state, pseudoRandomKey.data(), pseudoRandomKey.size());
+  crypto_auth_hmacsha256_init(&state, output.data(), output.size());
   crypto_auth_hmacsha256_update(&state, asBytes(info).data(), info.size());
   crypto_auth_hmacsha256_update(&state, &counter, 1);
   crypto_auth_hmacsha256_final(&state, output.data());
   sodium_memzero(&state, sizeof state);
+}
+
+SecretBytes hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
+                       std::string_view info) {
+  SecretBytes output(kHkdfBytes);
+  hkdfSha256(inputKey, salt, info, output.span().first<kHkdfBytes>());
   return output;
 }
 

@@ -21,6 +21,10 @@ inline constexpr std::size_t kFileKeyBytes = 16;
 inline constexpr std::size_t kMacBytes = 32;
 // The file key sealed with ChaCha20-Poly1305: 16 bytes and the tag, in every native stanza.
 inline constexpr std::size_t kWrappedFileKeyBytes = kFileKeyBytes + 16;
+// A header with more recipient stanzas is refused while it is read: each stanza costs an X25519
+// agreement, and no one seals a file for hundreds of recipients.
+inline constexpr std::size_t kMaxStanzas = 256;
+inline constexpr std::size_t kHkdfBytes = 32;
 
 // One recipient stanza: its arguments (the first names the recipient type) and its body.
 struct Stanza {
@@ -35,7 +39,7 @@ struct AgeHeader {
   std::size_t payloadOffset = 0;  // the first byte after the MAC line
 };
 
-enum class HeaderVerdict { Parsed, NotAge, UnsupportedVersion, Malformed };
+enum class HeaderVerdict { Parsed, NotAge, UnsupportedVersion, Malformed, TooManyStanzas };
 
 struct HeaderParse {
   HeaderVerdict verdict = HeaderVerdict::Malformed;
@@ -51,6 +55,10 @@ std::vector<std::uint8_t> writeAgeHeader(const std::vector<Stanza>& stanzas,
 // HKDF-SHA-256 with a 32-byte output, the only length age uses.
 SecretBytes hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
                        std::string_view info);
+// The same into `output`, which also holds the intermediate key: no allocation, for callers that
+// reuse one locked buffer over many stanzas.
+void hkdfSha256(std::span<const std::uint8_t> inputKey, std::span<const std::uint8_t> salt,
+                std::string_view info, std::span<std::uint8_t, kHkdfBytes> output);
 std::array<std::uint8_t, kMacBytes> headerMac(std::span<const std::uint8_t> fileKey,
                                               std::span<const std::uint8_t> macInput);
 

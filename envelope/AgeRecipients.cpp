@@ -29,7 +29,7 @@ std::vector<std::uint8_t> wrap(const SecretBytes& wrapKey, const SecretBytes& fi
   return body;
 }
 
-bool unwrap(const SecretBytes& wrapKey, const std::vector<std::uint8_t>& body,
+bool unwrap(std::span<const std::uint8_t> wrapKey, const std::vector<std::uint8_t>& body,
             SecretBytes& fileKey) {
   const std::array<std::uint8_t, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> zeroNonce{};
   return crypto_aead_chacha20poly1305_ietf_decrypt(fileKey.data(), nullptr, nullptr, body.data(),
@@ -58,31 +58,34 @@ std::optional<int> workFactor(std::string_view text) {
   return text.size() > 2 ? 100 : std::stoi(std::string(text));
 }
 
-UnwrapVerdict unwrapScrypt(const Stanza& stanza, const Passphrase& passphrase,
-                           SecretBytes& fileKey) {
-  if (stanza.arguments.size() != 3) return UnwrapVerdict::Malformed;
+// The work factor is checked before any scrypt work is done.
+Unwrapping unwrapScrypt(const Stanza& stanza, const Passphrase& passphrase, SecretBytes& fileKey) {
+  if (stanza.arguments.size() != 3) return {UnwrapVerdict::Malformed};
   const auto salt = decodeBase64(stanza.arguments[1], kScryptSaltBytes);
   const auto factor = workFactor(stanza.arguments[2]);
   if (!salt || !factor || stanza.body.size() != kWrappedFileKeyBytes)
-    return UnwrapVerdict::Malformed;
-  if (*factor > kScryptMaxWorkFactor) return UnwrapVerdict::WorkFactorTooHigh;
+    return {UnwrapVerdict::Malformed};
+  if (*factor > kScryptMaxWorkFactor) return {UnwrapVerdict::WorkFactorTooHigh, *factor};
   auto wrapKey = scryptKey(passphrase, *salt, *factor);
-  if (!wrapKey) return UnwrapVerdict::WorkFactorTooHigh;
-  return unwrap(*wrapKey, stanza.body, fileKey) ? UnwrapVerdict::Unwrapped : UnwrapVerdict::NoMatch;
+  if (!wrapKey) return {UnwrapVerdict::WorkFactorTooHigh, *factor};
+  return {unwrap(wrapKey->span(), stanza.body, fileKey) ? UnwrapVerdict::Unwrapped
+                                                        : UnwrapVerdict::NoMatch};
 }
 
-UnwrapVerdict unwrapX25519(const Stanza& stanza, const AgeIdentity& identity,
+// `scratch` holds the shared secret and the wrapping key: one locked buffer for every stanza.
+UnwrapVerdict unwrapX25519(const Stanza& stanza, const AgeIdentity& identity, SecretBytes& scratch,
                            SecretBytes& fileKey) {
   if (stanza.arguments.size() != 2) return UnwrapVerdict::Malformed;
   const auto share = decodeBase64(stanza.arguments[1], kX25519Bytes);
   if (!share || stanza.body.size() != kWrappedFileKeyBytes) return UnwrapVerdict::Malformed;
-  SecretBytes shared(kX25519Bytes);
+  const auto shared = scratch.span().first<kX25519Bytes>();
+  const auto wrapKey = scratch.span().subspan<kX25519Bytes, kHkdfBytes>();
   // libsodium refuses a share that gives the all-zero secret (a low-order point).
   if (crypto_scalarmult(shared.data(), identity.secret().data(), share->data()) != 0)
     return UnwrapVerdict::Malformed;
   std::vector<std::uint8_t> salt(*share);
   salt.insert(salt.end(), identity.publicKey().begin(), identity.publicKey().end());
-  const SecretBytes wrapKey = hkdfSha256(shared.span(), salt, kX25519Info);
+  hkdfSha256(shared, salt, kX25519Info, wrapKey);
   return unwrap(wrapKey, stanza.body, fileKey) ? UnwrapVerdict::Unwrapped : UnwrapVerdict::NoMatch;
 }
 
@@ -114,25 +117,27 @@ Stanza x25519Stanza(const SecretBytes& fileKey,
   return {{std::string(kX25519Type), encodeBase64(share)}, wrap(wrapKey, fileKey)};
 }
 
-UnwrapVerdict unwrapFileKey(const std::vector<Stanza>& stanzas, const AgeKey& key,
-                            SecretBytes& fileKey) {
+Unwrapping unwrapFileKey(const std::vector<Stanza>& stanzas, const AgeKey& key,
+                         SecretBytes& fileKey) {
   requireSodium();
   // A passphrase file has its scrypt stanza alone: anything beside it could be a stranger's key.
   const bool hasScrypt = std::any_of(stanzas.begin(), stanzas.end(),
                                      [](const Stanza& s) { return s.arguments[0] == kScryptType; });
-  if (hasScrypt && stanzas.size() != 1) return UnwrapVerdict::Malformed;
+  if (hasScrypt && stanzas.size() != 1) return {UnwrapVerdict::Malformed};
 
+  const auto* passphrase = std::get_if<Passphrase>(&key);
+  const auto* identity = std::get_if<AgeIdentity>(&key);
+  std::optional<SecretBytes> scratch;
+  if (identity) scratch.emplace(kX25519Bytes + kHkdfBytes);
   for (const Stanza& stanza : stanzas) {
-    UnwrapVerdict verdict = UnwrapVerdict::NoMatch;
-    if (const auto* passphrase = std::get_if<Passphrase>(&key);
-        passphrase && stanza.arguments[0] == kScryptType)
-      verdict = unwrapScrypt(stanza, *passphrase, fileKey);
-    if (const auto* identity = std::get_if<AgeIdentity>(&key);
-        identity && stanza.arguments[0] == kX25519Type)
-      verdict = unwrapX25519(stanza, *identity, fileKey);
-    if (verdict != UnwrapVerdict::NoMatch) return verdict;
+    Unwrapping result;
+    if (passphrase && stanza.arguments[0] == kScryptType)
+      result = unwrapScrypt(stanza, *passphrase, fileKey);
+    if (identity && stanza.arguments[0] == kX25519Type)
+      result.verdict = unwrapX25519(stanza, *identity, *scratch, fileKey);
+    if (result.verdict != UnwrapVerdict::NoMatch) return result;
   }
-  return UnwrapVerdict::NoMatch;
+  return {UnwrapVerdict::NoMatch};
 }
 
 }  // namespace velmoor::envelope

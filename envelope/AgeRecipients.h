@@ -13,8 +13,9 @@ namespace velmoor::envelope {
 
 // What we write: 2^18, about a quarter of a gigabyte and a fraction of a second.
 inline constexpr int kScryptWriteWorkFactor = 18;
-// What we read, as age does: above it a file could make us spend gigabytes and minutes.
-inline constexpr int kScryptMaxWorkFactor = 22;
+// What we read: 2^20 takes a gibibyte and about 3 s, and covers what `age -p` writes by
+// default; above it a file of a few bytes could make us spend gigabytes and minutes.
+inline constexpr int kScryptMaxWorkFactor = 20;
 
 Stanza scryptStanza(const SecretBytes& fileKey, const Passphrase& passphrase, int workFactor);
 Stanza x25519Stanza(const SecretBytes& fileKey,
@@ -27,8 +28,14 @@ enum class UnwrapVerdict {
   WorkFactorTooHigh  // a scrypt stanza asks for more work than we do
 };
 
+struct Unwrapping {
+  UnwrapVerdict verdict = UnwrapVerdict::NoMatch;
+  int scryptWorkFactor =
+      0;  // with WorkFactorTooHigh, the factor asked for (100: three digits or more)
+};
+
 // Looks for a stanza that `key` opens and writes the file key it holds.
-UnwrapVerdict unwrapFileKey(const std::vector<Stanza>& stanzas, const AgeKey& key,
-                            SecretBytes& fileKey);
+Unwrapping unwrapFileKey(const std::vector<Stanza>& stanzas, const AgeKey& key,
+                         SecretBytes& fileKey);
 
 }  // namespace velmoor::envelope

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "envelope/AgeFile.h"
+#include "envelope/AgeFormat.h"
 #include "envelope/AgeStream.h"
 #include "envelope/TarArchive.h"
 
@@ -47,17 +48,25 @@ std::optional<EnvelopeProblem> addPath(const std::filesystem::path& path, const 
   return std::nullopt;
 }
 
-EnvelopeProblem fromAgeVerdict(AgeVerdict verdict) {
-  switch (verdict) {
+EnvelopeProblem fromAgeOpening(const AgeOpening& opening) {
+  switch (opening.verdict) {
     case AgeVerdict::NotAge:
       return problem(ProblemKind::NotAge, "the hidden file is not an age envelope");
     case AgeVerdict::UnsupportedVersion:
       return problem(ProblemKind::UnsupportedAge,
                      "the envelope is of an age version we cannot read");
     case AgeVerdict::WorkFactorTooHigh:
-      return problem(ProblemKind::UnsupportedAge,
-                     "the envelope's passphrase asks for more scrypt work than we allow (2^" +
-                         std::to_string(kScryptMaxWorkFactor) + ")");
+      return problem(
+          ProblemKind::UnsupportedAge,
+          "the envelope's passphrase asks for scrypt work factor " +
+              (opening.scryptWorkFactor > 99 ? std::string("100 or more")
+                                             : std::to_string(opening.scryptWorkFactor)) +
+              ", and at most " + std::to_string(kScryptMaxWorkFactor) + " (2^" +
+              std::to_string(kScryptMaxWorkFactor) + ") is read");
+    case AgeVerdict::TooManyStanzas:
+      return problem(ProblemKind::UnsupportedAge, "the envelope's age header has more than " +
+                                                      std::to_string(kMaxStanzas) +
+                                                      " recipient stanzas");
     case AgeVerdict::WrongKey:
       return problem(ProblemKind::WrongKey,
                      "the passphrase or key picture does not open this envelope");
@@ -120,7 +129,7 @@ std::variant<OpenedEnvelope, EnvelopeProblem> openEnvelope(std::span<const std::
   AgeOpening opening = openAgeFile(message, keys);
   if (opening.verdict != AgeVerdict::Opened) {
     sodium_memzero(opening.plaintext.data(), opening.plaintext.size());
-    return fromAgeVerdict(opening.verdict);
+    return fromAgeOpening(opening);
   }
   const bool archive = looksLikeArchive(opening.plaintext);
   return OpenedEnvelope(std::move(opening.plaintext), archive);

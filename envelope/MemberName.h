@@ -18,6 +18,17 @@ struct NormalisedName {
 };
 NormalisedName normaliseMemberName(std::string_view name);
 
+// Why a name is not stored when hiding, or nothing: control characters (C0, DEL, C1),
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and the
+// line and paragraph separators make one name look like another wherever it is shown.
+std::optional<std::string> deceptiveNameProblem(std::string_view name);
+
+// The name, or a text naming names (a problem's reason), as it may be shown to a person: each of
+// the characters above as \u and four lower-case hex digits (U+202E as "\u202e"), each byte that
+// is not UTF-8 as \x and two, and a backslash doubled, so that what is shown is unambiguous.
+// Everything else as it is. Reasons hold names raw; whoever shows them escapes them.
+std::string escapedName(std::string_view name);
+
 // The '/'-separated parts of a normalised name.
 std::vector<std::string> nameParts(std::string_view name);
 

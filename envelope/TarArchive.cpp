@@ -112,6 +112,9 @@ std::optional<EnvelopeProblem> packOne(archive* a, const EnvelopeInput& input,
   if (name.problem || name.name.empty())
     return problem(ProblemKind::InputUnsupported,
                    name.problem.value_or("\"" + input.name + "\" is no name for a file"));
+  // Refused here only: a reader restores such names, and shows them escaped.
+  if (auto deceptive = deceptiveNameProblem(name.name))
+    return problem(ProblemKind::InputUnsupported, std::move(*deceptive));
   const FileDescriptor file(::open(input.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |
                                                              (input.followLink ? 0 : O_NOFOLLOW)));
   struct stat status {};

@@ -37,6 +37,7 @@ class FixedAnswers final : public View {
       case runs::FilePurpose::SaveImage: return saveImage;
       case runs::FilePurpose::StegImage: return stegImage;
       case runs::FilePurpose::SaveExtracted: return saveExtracted;
+      case runs::FilePurpose::RestoreFolder: break;  // the fuzzed runs write no envelopes
     }
     return std::nullopt;
   }

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the generated seeds of the fuzz corpora: small pictures in every format the codecs can
 // write (truecolour, grey and palette), and pictures that hide a short file under the fuzzers'
-// fixed key, so that the extract fuzzer starts past the signature check.
+// fixed key, so that the extract fuzzer starts past the signature check; for the envelope fuzzer,
+// envelopes sealed for its identity, a compressed tar stream and the published age vectors.
 //   fuzz_make_seeds OUTPUT_FOLDER
-// gives OUTPUT_FOLDER/ID/ for each decoder (empty for a format the codecs do not write) and
-// OUTPUT_FOLDER/extract/.
+// gives OUTPUT_FOLDER/ID/ for each decoder (empty for a format the codecs do not write),
+// OUTPUT_FOLDER/extract/ and OUTPUT_FOLDER/envelope/.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <span>
 #include <string>
 
+#include "FuzzIdentity.h"
 #include "FuzzSetup.h"
+#include "envelope/AgeFile.h"
+#include "envelope/Envelope.h"
+#include "envelope/TarArchive.h"
 #include "image/FormatRegistry.h"
 #include "image/ImageFile.h"
 
@@ -67,6 +74,48 @@ bool hideSeed(const std::filesystem::path& work, const std::filesystem::path& ou
          session.loadMessageFile() == runs::Outcome::Done;
 }
 
+void writeSeed(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+bool envelopeSeeds(const std::filesystem::path& work, const std::filesystem::path& folder) {
+  const auto tree = work / "Mappe";
+  std::filesystem::create_directories(tree / "Unter");
+  std::ofstream(tree / "Unter" / "Ärger.txt") << "ok";
+  std::ofstream(tree / "leer");
+  std::ofstream(tree / "notes.txt") << std::string(300, 'n');
+  auto inputs = envelope::collectInputs({tree});
+  if (!std::holds_alternative<std::vector<envelope::EnvelopeInput>>(inputs)) return false;
+  const auto& files = std::get<std::vector<envelope::EnvelopeInput>>(inputs);
+  const envelope::AgeKey identity = fuzz::envelopeIdentity();
+  auto sealed = envelope::sealEnvelope(files, identity);
+  auto archive = envelope::packArchive(files, 1 << 20);
+  if (!std::holds_alternative<std::vector<std::uint8_t>>(sealed) ||
+      !std::holds_alternative<std::vector<std::uint8_t>>(archive))
+    return false;
+  writeSeed(folder / "sealed-tree.age", std::get<std::vector<std::uint8_t>>(sealed));
+  writeSeed(folder / "tree.tar.zst", std::get<std::vector<std::uint8_t>>(archive));
+  const std::vector<std::uint8_t> plain = {'p', 'l', 'a', 'i', 'n'};
+  writeSeed(folder / "sealed-plain.age", envelope::sealAgeFile(plain, identity, 10));
+  // Each published vector is a few description lines, an empty line and the age file; the
+  // deflated ones, and the folder's licence and read-me, are left out.
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(VELMOOR_FIXTURES) / "age-testkit")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t start = text.find("\n\n");
+    if (!text.starts_with("expect: ") || start == std::string::npos ||
+        text.find("\ncompressed: ") < start)
+      continue;
+    const std::string file = text.substr(start + 2);
+    writeSeed(folder / ("testkit-" + entry.path().filename().string()),
+              {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +146,8 @@ int main(int argc, char** argv) {
       ok &= hideSeed(work, extract / name, length);
     }
   }
+  std::filesystem::create_directories(out / "envelope");
+  ok &= envelopeSeeds(work, out / "envelope");
   std::filesystem::remove_all(work);
   return ok ? 0 : 1;
 }

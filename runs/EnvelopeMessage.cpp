@@ -7,6 +7,7 @@
 #include <new>
 
 #include "envelope/AgeFormat.h"
+#include "envelope/MemberName.h"
 #include "files/PrivateFile.h"
 #include "keying/SealKey.h"
 #include "runs/Messages.h"
@@ -120,13 +121,14 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   declined = false;
   auto collected = envelope::collectInputs(request.inputs);
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&collected))
-    return refusal(kindOf(problem->kind), text::kCannotPackFiles, problem->reason);
+    return refusal(kindOf(problem->kind), text::kCannotPackFiles,
+                   envelope::escapedName(problem->reason));
   auto& inputs = std::get<std::vector<envelope::EnvelopeInput>>(collected);
   for (const envelope::EnvelopeInput& named : request.named) {
     if (std::any_of(inputs.begin(), inputs.end(),
                     [&](const envelope::EnvelopeInput& input) { return input.name == named.name; }))
       return refusal(FailureKind::Usage, text::kCannotPackFiles,
-                     "two of the files are called \"" + named.name + "\"");
+                     "two of the files are called \"" + envelope::escapedName(named.name) + "\"");
     inputs.push_back(named);
   }
 
@@ -154,7 +156,8 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   };
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&sealed)) {
     if (problem->kind == envelope::ProblemKind::TooLarge) return tooLarge(measured + 1, true);
-    return refusal(kindOf(problem->kind), text::kCannotPackFiles, problem->reason);
+    return refusal(kindOf(problem->kind), text::kCannotPackFiles,
+                   envelope::escapedName(problem->reason));
   }
   auto& bytes = std::get<std::vector<std::uint8_t>>(sealed);
   if (bytes.size() > room) return tooLarge(bytes.size(), false);
@@ -198,9 +201,9 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message) 
                                                            : EnvelopeLock::KeyPicture;
 }
 
-std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> openHiddenEnvelope(
-    Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-    const image::Image& keyPicture) {
+std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
+openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
+                   const image::Image& keyPicture) {
   std::optional<envelope::AgeKey> key;
   if (lock == EnvelopeLock::Passphrase) {
     std::optional<envelope::Passphrase> passphrase = ui.askPassphrase(PassphrasePurpose::Open);
@@ -213,26 +216,27 @@ std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> open
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   const auto& problem = std::get<envelope::EnvelopeProblem>(opened);
   if (problem.kind != envelope::ProblemKind::WrongKey) return envelopeRefusal(problem);
-  if (lock == EnvelopeLock::Passphrase)
-    return refusal(FailureKind::WrongPassphrase, text::kWrongPassphrase);
-  return refusal(FailureKind::OtherRecipient, text::kEnvelopeForOtherKey);
+  if (lock != EnvelopeLock::Passphrase) return SealedForOthers{};
+  return refusal(FailureKind::WrongPassphrase, text::kWrongPassphrase);
 }
 
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem, EnvelopeStep step) {
   const FailureKind kind = kindOf(problem.kind);
+  // The reason may name a member: shown with its controls escaped.
+  std::string reason = envelope::escapedName(problem.reason);
   switch (problem.kind) {
     case envelope::ProblemKind::WriteFailed:
-      return refusal(kind, text::kProblemWriting, problem.reason, Severity::Critical);
+      return refusal(kind, text::kProblemWriting, std::move(reason), Severity::Critical);
     case envelope::ProblemKind::TargetExists:
     case envelope::ProblemKind::NotSingleFile:
-      return refusal(kind, text::kProblemWriting, problem.reason);
+      return refusal(kind, text::kProblemWriting, std::move(reason));
     case envelope::ProblemKind::WrongKey:
-      return refusal(kind, text::kWrongPassphrase, problem.reason);
+      return refusal(kind, text::kWrongPassphrase, std::move(reason));
     default:
       return refusal(
           kind,
           step == EnvelopeStep::Listing ? text::kEnvelopeDamagedListed : text::kEnvelopeDamaged,
-          problem.reason);
+          std::move(reason));
   }
 }
 

@@ -95,12 +95,15 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message);
 
 // The user declined to give the passphrase.
 struct PassphraseDeclined {};
+// A sound age file with no passphrase stanza that the key picture's identity does not open: an
+// age file for other recipients, hidden as it is.
+struct SealedForOthers {};
 
 // Opens a hidden envelope: with the key picture's identity when it is sealed for it, else with
 // the passphrase the user gives.
-std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> openHiddenEnvelope(
-    Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-    const image::Image& keyPicture);
+std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
+openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
+                   const image::Image& keyPicture);
 
 // The refusal for a problem the envelope library reports while listing or restoring (a damaged
 // envelope's text then says nothing was restored) or only listing.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cipher/Cipher.h"
+#include "envelope/MemberName.h"
 #include "runs/ExtractSession.h"
 #include "runs/Messages.h"
 #include "runs/OutputFile.h"
@@ -51,16 +52,33 @@ std::optional<EnvelopeLock> ExtractSession::readEnvelopeLock(const HiddenRecord&
   return lock;
 }
 
-std::optional<envelope::OpenedEnvelope> ExtractSession::openEnvelopeMessage(
-    std::span<const std::uint8_t> message, EnvelopeLock lock, bool& declined) {
-  declined = false;
+std::variant<envelope::OpenedEnvelope, ExtractSession::LeftClosed>
+ExtractSession::openEnvelopeMessage(std::span<const std::uint8_t> message, EnvelopeLock lock) {
   auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture);
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
-  if (auto* refused = std::get_if<EnvelopeRefusal>(&opened))
+  if (auto* refused = std::get_if<EnvelopeRefusal>(&opened)) {
     noticeRefusal(*refused);
-  else
-    declined = true;
-  return std::nullopt;
+    return LeftClosed::Refused;
+  }
+  if (std::holds_alternative<PassphraseDeclined>(opened)) return LeftClosed::NoPassphrase;
+  if (lastRecord_) lastRecord_->envelope = EnvelopeLock::Other;
+  return LeftClosed::ForOthers;
+}
+
+bool ExtractSession::keepsSealed(LeftClosed why) {
+  switch (why) {
+    case LeftClosed::ForOthers:
+      // Hidden before envelopes existed, or for someone else: it leaves as it came in.
+      view_.note(text::kAgeFileForOthers);
+      return true;
+    case LeftClosed::NoPassphrase:
+      if (envelopeHandling_ == EnvelopeHandling::OpenOrKeepSealed) return true;
+      notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
+      return false;
+    case LeftClosed::Refused:
+      break;
+  }
+  return false;
 }
 
 std::optional<bool> ExtractSession::placeEnvelope(const HiddenRecord& record) {
@@ -72,15 +90,11 @@ std::optional<bool> ExtractSession::placeEnvelope(const HiddenRecord& record) {
   if (!lock && message.empty()) return std::nullopt;
   // The key stream has moved past the body: what is written as it is, is what was deciphered.
   if (!lock) return writeRecordBody(record, &message);
-  bool declined = false;
-  const std::optional<envelope::OpenedEnvelope> opened =
-      openEnvelopeMessage(message, *lock, declined);
-  if (opened) return placeOpenedEnvelope(*opened);
-  if (!declined) return false;
-  if (envelopeHandling_ == EnvelopeHandling::OpenOrKeepSealed)
-    return writeRecordBody(record, &message);
-  notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
-  return false;
+  auto opened = openEnvelopeMessage(message, *lock);
+  if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened))
+    return placeOpenedEnvelope(*envelope);
+  if (!keepsSealed(std::get<LeftClosed>(opened))) return false;
+  return writeRecordBody(record, &message);
 }
 
 bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened) {
@@ -137,7 +151,7 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
   }
   restored_ = std::move(std::get<envelope::RestoreReport>(restored));
   written_ = restored_->bytes;
-  for (const std::string& name : restored_->names) view_.note(name);
+  for (const std::string& name : restored_->names) view_.note(envelope::escapedName(name));
   return true;
 }
 
@@ -164,6 +178,7 @@ Outcome ExtractSession::listHiddenFiles() {
   sealVerdict_.reset();
   lastRecord_.reset();
   listed_.clear();
+  envelopeListed_ = false;
   if (!readyToRead()) return Outcome::Refused;
   const std::optional<HiddenRecord> record = readRecord();
   if (!record) return Outcome::Refused;
@@ -178,24 +193,45 @@ Outcome ExtractSession::listHiddenFiles() {
     notice(FailureKind::NotEnvelope, text::kNotAnEnvelope);
     return Outcome::Refused;
   }
-  bool declined = false;
-  const std::optional<envelope::OpenedEnvelope> opened =
-      openEnvelopeMessage(message, *lock, declined);
-  if (!opened) {
-    if (declined) notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
-    return Outcome::Refused;
+  auto opened = openEnvelopeMessage(message, *lock);
+  if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened))
+    return listOpenedEnvelope(*envelope) ? Outcome::Done : Outcome::Refused;
+  // A listing has nothing to write instead.
+  const LeftClosed why = std::get<LeftClosed>(opened);
+  if (why == LeftClosed::NoPassphrase) notice(FailureKind::NoPassphrase, text::kPassphraseNeeded);
+  if (why == LeftClosed::ForOthers) notice(FailureKind::OtherRecipient, text::kEnvelopeForOtherKey);
+  return Outcome::Refused;
+}
+
+bool ExtractSession::inspectEnvelope(const HiddenRecord& record) {
+  std::vector<std::uint8_t> message;
+  WipedOnExit wiped{message};
+  const std::optional<EnvelopeLock> lock = readEnvelopeLock(record, message);
+  if (record.seal == carrier::SealVerdict::Broken) {
+    notice(FailureKind::Damaged, text::kSealBroken, {}, Severity::Critical);
+    return false;
   }
-  if (!opened->holdsArchive()) {
-    listed_.push_back({.name = "", .size = opened->plaintext().size()});
-    return Outcome::Done;
+  if (!lock || envelopeHandling_ == EnvelopeHandling::Raw) return true;
+  auto opened = openEnvelopeMessage(message, *lock);
+  if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened))
+    return listOpenedEnvelope(*envelope);
+  return keepsSealed(std::get<LeftClosed>(opened));
+}
+
+bool ExtractSession::listOpenedEnvelope(const envelope::OpenedEnvelope& opened) {
+  if (!opened.holdsArchive()) {
+    listed_.push_back({.name = "", .size = opened.plaintext().size()});
+    envelopeListed_ = true;
+    return true;
   }
-  auto members = envelope::listEnvelope(*opened);
+  auto members = envelope::listEnvelope(opened);
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&members)) {
     noticeRefusal(envelopeRefusal(*problem, EnvelopeStep::Listing));
-    return Outcome::Refused;
+    return false;
   }
   listed_ = std::move(std::get<std::vector<envelope::ArchiveMember>>(members));
-  return Outcome::Done;
+  envelopeListed_ = true;
+  return true;
 }
 
 }  // namespace velmoor::runs

@@ -120,14 +120,12 @@ Outcome ExtractSession::extractMessageFile() {
 Outcome ExtractSession::inspectMessageFile() {
   sealVerdict_.reset();
   lastRecord_.reset();
+  listed_.clear();
+  envelopeListed_ = false;
   if (!readyToRead()) return Outcome::Refused;
   const std::optional<HiddenRecord> record = readRecord();
   if (!record) return Outcome::Refused;
-  std::vector<std::uint8_t> message;
-  readEnvelopeLock(*record, message);
-  if (record->seal != carrier::SealVerdict::Broken) return Outcome::Done;
-  notice(FailureKind::Damaged, text::kSealBroken, {}, Severity::Critical);
-  return Outcome::Refused;
+  return inspectEnvelope(*record) ? Outcome::Done : Outcome::Refused;
 }
 
 void ExtractSession::selectMembers(std::vector<std::string> names) {

@@ -39,7 +39,8 @@ class ExtractSession {
   Outcome loadKeyImage();
   Outcome extractMessageFile();
   // Everything extractMessageFile does up to the save dialog, refusing as it would, and writes
-  // nothing: a broken seal is refused, whatever ignoreBrokenSeal says.
+  // nothing: a broken seal is refused, whatever ignoreBrokenSeal says. An envelope is opened as
+  // extraction opens it (unless handled Raw) and its files listed.
   Outcome inspectMessageFile();
   // Everything extractMessageFile does up to opening an envelope, then lists its files and
   // writes nothing. Refused for a hidden file that is no envelope.
@@ -73,8 +74,9 @@ class ExtractSession {
   void selectMembers(std::vector<std::string> names);
   // The bytes the last extraction wrote: the file, or the envelope member's, or all restored.
   std::uint64_t writtenBytes() const { return written_; }
-  // The files listHiddenFiles found.
+  // The files listHiddenFiles or inspectMessageFile found, and whether they listed any envelope.
   const std::vector<envelope::ArchiveMember>& listedFiles() const { return listed_; }
+  bool envelopeListed() const { return envelopeListed_; }
 
  private:
   // Complains about a missing picture or a key that fails to rebuild; true when neither.
@@ -108,10 +110,21 @@ class ExtractSession {
   bool placeOpenedEnvelope(const envelope::OpenedEnvelope& opened);
   // True when every member asked for is in the envelope; else false after the notice.
   bool selectionFound(const envelope::OpenedEnvelope& opened);
-  // The opened envelope, or nothing after its notice (`declined` when the user gave no
-  // passphrase and said nothing more).
-  std::optional<envelope::OpenedEnvelope> openEnvelopeMessage(std::span<const std::uint8_t> message,
-                                                              EnvelopeLock lock, bool& declined);
+  // Why an envelope stayed closed.
+  enum class LeftClosed {
+    Refused,      // after its notice
+    ForOthers,    // an age file for other recipients: written as stored, as any hidden file
+    NoPassphrase  // the user gave none
+  };
+  std::variant<envelope::OpenedEnvelope, LeftClosed> openEnvelopeMessage(
+      std::span<const std::uint8_t> message, EnvelopeLock lock);
+  // Whether an envelope left closed is written as it was stored; tells why not when it is not.
+  bool keepsSealed(LeftClosed why);
+  // inspectMessageFile's envelope step: the lock read, the seal judged, the envelope opened
+  // and listed, as extraction would; true when extraction would go on to write.
+  bool inspectEnvelope(const HiddenRecord& record);
+  // The opened envelope's files into listed_; false after the notice when they cannot be.
+  bool listOpenedEnvelope(const envelope::OpenedEnvelope& opened);
 
   ExtractView& view_;
   keying::KeyMaterial& key_;
@@ -125,6 +138,7 @@ class ExtractSession {
   EnvelopeHandling envelopeHandling_ = EnvelopeHandling::Raw;
   std::optional<envelope::RestoreReport> restored_;
   std::vector<envelope::ArchiveMember> listed_;
+  bool envelopeListed_ = false;
   // The weight and kind of the last notice of the extraction under way, which its closing box
   // repeats.
   Severity stoppedBy_ = Severity::Warning;

@@ -91,6 +91,8 @@ inline constexpr std::string_view kEnvelopeForOtherKey =
     "It ";
 inline constexpr std::string_view kEnvelopeDamaged =
     " The Hidden Files Are Damaged Or Unsafe : Nothing Was Restored ";
+inline constexpr std::string_view kAgeFileForOthers =
+    " The Hidden File Is An age File For Other Recipients : It Is Written As It Was Stored ";
 inline constexpr std::string_view kPassphraseNeeded =
     " The Hidden File Is Sealed With A Passphrase : None Was Given ";
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";

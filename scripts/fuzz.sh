@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a set time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# SECONDS_PER_TARGET defaults to 60; TARGET names (a decoder's id: bmp, png, ..., or extract)
-# default to every registered decoder and extract.
-# Seeds: the codec fixtures of tests/fixtures, the crash regressions of tests/fixtures/crashers and
-# small generated pictures. Each target keeps its growing corpus in build-fuzz/corpus/NAME; inputs
+# SECONDS_PER_TARGET defaults to 60; TARGET names (a decoder's id: bmp, png, ..., extract or
+# envelope) default to every registered decoder, extract and envelope.
+# Seeds: the codec fixtures of tests/fixtures, the crash regressions of tests/fixtures/crashers,
+# small generated pictures; for envelope, generated envelopes, the published age vectors and tar
+# streams made with tar and zstd. Each target keeps its growing corpus in build-fuzz/corpus/NAME; inputs
 # that crash land in build-fuzz/findings/. A summary of executions per target is printed at the end.
 set -euo pipefail
 
@@ -20,15 +21,15 @@ bash scripts/install-deps.sh --fuzz >&2
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMOOR_FUZZ=ON \
   -DVELMOOR_BUILD_UI=OFF -DVELMOOR_BUILD_TESTS=OFF -DVELMOOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_make_seeds fuzz_decode fuzz_extract
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_make_seeds fuzz_decode fuzz_extract fuzz_envelope
 
-# The seed maker writes one folder per registered decoder, named by its id, and extract/.
+# The seed maker writes one folder per registered decoder, named by its id, extract/ and envelope/.
 generated="$BUILD/seeds-generated"
 rm -rf "$generated"
 "$BUILD/fuzz/fuzz_make_seeds" "$generated"
 if [ "${#TARGETS[@]}" -eq 0 ]; then
-  mapfile -t TARGETS < <(ls "$generated" | grep -vx extract)
-  TARGETS+=(extract)
+  mapfile -t TARGETS < <(ls "$generated" | grep -vx -e extract -e envelope)
+  TARGETS+=(extract envelope)
 fi
 
 # Fixture folder and file pattern of each decoder's seeds.
@@ -42,10 +43,31 @@ fixtures_of() {
   esac
 }
 
+# Tar streams as tar writes them, plain and compressed: a tree, and members the restore refuses
+# (a link, a pipe, a name climbing out).
+tar_seeds() {
+  local into tree
+  into=$(realpath "$1")
+  tree=$(mktemp -d)
+  mkdir -p "$tree/Mappe/Unter"
+  printf 'ok' >"$tree/Mappe/Unter/a.txt"
+  : >"$tree/Mappe/leer"
+  ln -s ../../etc "$tree/Mappe/link"
+  mkfifo "$tree/Mappe/fifo"
+  tar --format=pax -cf "$into/tar-tree.tar" -C "$tree" Mappe
+  zstd -q -f "$into/tar-tree.tar" -o "$into/tar-tree.tar.zst"
+  (cd "$tree/Mappe/Unter" && tar --format=pax -P -cf "$into/tar-dotdot.tar" ../leer)
+  rm -rf "$tree"
+}
+
 mkdir -p "$BUILD/findings"
 summary=()
 for t in "${TARGETS[@]}"; do
-  if [ "$t" = extract ]; then run=("$BUILD/fuzz/fuzz_extract"); else run=("$BUILD/fuzz/fuzz_decode" "--format=$t"); fi
+  case "$t" in
+    extract) run=("$BUILD/fuzz/fuzz_extract") ;;
+    envelope) run=("$BUILD/fuzz/fuzz_envelope") ;;
+    *) run=("$BUILD/fuzz/fuzz_decode" "--format=$t") ;;
+  esac
   corpus="$BUILD/corpus/$t"
   seeds="$BUILD/seeds/$t"
   rm -rf "$seeds"
@@ -54,6 +76,7 @@ for t in "${TARGETS[@]}"; do
     for f in tests/fixtures/$pattern; do [ -f "$f" ] && cp "$f" "$seeds/"; done
   done
   cp "$generated/$t"/* "$seeds/" 2>/dev/null || true
+  if [ "$t" = envelope ]; then tar_seeds "$seeds"; fi
   cp tests/fixtures/crashers/"$t"-* "$seeds/" 2>/dev/null || true
   log="$BUILD/findings/$t.log"
   echo "== $t: ${SECONDS_PER_TARGET}s, $(ls "$seeds" | wc -l) seeds"

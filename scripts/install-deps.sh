@@ -33,8 +33,8 @@ TEST_PACKAGES=(
 # bench/*.sh the tool compared with, GNU time for peak memory, the plot, ImageMagick to compare
 # with, and scikit-image's photograph to hide in (read through Pillow).
 BENCH_PACKAGES=(libbenchmark-dev steghide time gnuplot-nox imagemagick python3-skimage python3-pil bc)
-# Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang; zstd compresses envelope seeds.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev zstd)
 # Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).
 ARTWORK_PACKAGES=(imagemagick librsvg2-bin fonts-dejavu-core)
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -126,6 +129,39 @@ inline CommandRun velmoorAfter(const std::string& shell, const std::string& argu
 inline CommandRun velmoorOnATerminal(const std::string& arguments) {
   return runShell("script -qec \"" + std::string(VELMOOR_COMMAND) + " " + arguments +
                   "\" /dev/null");
+}
+
+// Runs a shell command line on a pseudo-terminal, typing each line after the next `prompt` it
+// shows; returns the exit status and all the terminal showed.
+inline CommandRun onATerminal(const std::string& commandLine, const std::vector<std::string>& lines,
+                              std::string_view prompt) {
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), nullptr);
+    ::_exit(127);
+  }
+  std::string shown;
+  std::size_t typed = 0;
+  for (;;) {
+    pollfd watch{terminal, POLLIN, 0};
+    if (::poll(&watch, 1, 30'000) <= 0) break;
+    char buffer[256];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has exited
+    shown.append(buffer, static_cast<std::size_t>(got));
+    std::size_t prompts = 0;
+    for (auto at = shown.find(prompt); at != std::string::npos; at = shown.find(prompt, at + 1))
+      ++prompts;
+    for (; typed < prompts && typed < lines.size(); ++typed) {
+      const std::string line = lines[typed] + "\r";
+      EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, {}};
 }
 
 // A folder with a carrier, a key picture and a short message file.

@@ -3,11 +3,7 @@
 // passphrase typed on a terminal, a wrong one and a hostile envelope refused with nothing
 // written, and the key picture's identity opening an envelope with the age tool.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -144,35 +140,7 @@ TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNoth
 // Runs the real program on a pseudo-terminal, typing each line after the next "Passphrase"
 // prompt; returns the exit status and all the terminal showed.
 CommandRun onTerminal(const std::string& arguments, const std::vector<std::string>& lines) {
-  int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    ::execl("/bin/sh", "sh", "-c", (std::string(VELMOOR_COMMAND) + " " + arguments).c_str(),
-            nullptr);
-    ::_exit(127);
-  }
-  std::string shown;
-  std::size_t typed = 0;
-  for (;;) {
-    pollfd watch{terminal, POLLIN, 0};
-    if (::poll(&watch, 1, 30'000) <= 0) break;
-    char buffer[256];
-    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;  // EIO once the program has exited
-    shown.append(buffer, static_cast<std::size_t>(got));
-    std::size_t prompts = 0;
-    for (auto at = shown.find("Passphrase"); at != std::string::npos;
-         at = shown.find("Passphrase", at + 1))
-      ++prompts;
-    for (; typed < prompts && typed < lines.size(); ++typed) {
-      const std::string line = lines[typed] + "\r";
-      EXPECT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    }
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, {}};
+  return onATerminal(std::string(VELMOOR_COMMAND) + " " + arguments, lines, "Passphrase");
 }
 
 TEST_F(EnvelopeCommand, APassphraseIsTypedTwiceWithoutEchoAndAMismatchOrEmptyOneIsRefused) {

@@ -77,7 +77,8 @@ TEST_F(FailureReport, EveryFailureCarriesItsReasonAndKind) {
        "wrong_passphrase"},
       {extractFrom("sealed.png") + " -o " + at("out") + " --passphrase-file " + at("missing"),
        "io"},
-      {extractFrom("theirs.png") + " -o " + at("out"), "other_recipient"},
+      // Written as stored when extracted; a listing has nothing to show.
+      {extractFrom("theirs.png") + " -o " + at("out") + " --list", "other_recipient"},
       {extractFrom("plain.png") + " -o " + at("secret"), "exists"},
       {hideInto("plain.png") + " -m " + at("secret.txt"), "exists"},
       {hideInto("big.png") + " -m " + at("big.txt"), "too_large"},
