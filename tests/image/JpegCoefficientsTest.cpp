@@ -13,6 +13,7 @@
 #include "CodecTestSupport.h"
 #include "image/JpegCoefficients.h"
 #include "image/codecs/Codecs.h"
+#include "support/CommandOutput.h"
 #include "support/JpegFiles.h"
 #include "support/TempFolder.h"
 
@@ -144,17 +145,6 @@ TEST(JpegCoefficients, UnchangedFilesShowTheSamePixels) {
   }
 }
 
-// Standard output of a shell command, or nothing when it fails.
-std::optional<std::string> outputOf(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
-}
-
 TEST(JpegCoefficients, WrittenFilesOpenInImageMagickAndPillow) {
   if (!testing::haveImageMagick() || ::access("/usr/bin/python3", X_OK) != 0)
     GTEST_SKIP() << "ImageMagick or Python missing";
@@ -171,7 +161,7 @@ TEST(JpegCoefficients, WrittenFilesOpenInImageMagickAndPillow) {
     EXPECT_EQ(testing::compareWithReference(codecs::kJpeg.decode(written), *magick), "");
     const auto path = folder / ("written-" + sampling + ".jpg");
     testing::writeBytes(path, written);
-    const auto pillow = outputOf(
+    const auto pillow = testing::outputOf(
         "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
         "im.load(); print(im.size[0], im.size[1], im.mode)' '" +
         path.string() + "'");
