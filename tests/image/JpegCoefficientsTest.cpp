@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -169,6 +170,53 @@ TEST(JpegCoefficients, WrittenFilesOpenInImageMagickAndPillow) {
     EXPECT_EQ(*pillow, std::to_string(changed.width()) + " " + std::to_string(changed.height()) +
                            (sampling == "grey" ? " L\n" : " RGB\n"));
   }
+}
+
+// What docs/jpeg_coefficients.py prints for `file`, component by component as it prints them,
+// against what we read: empty when they agree.
+std::string comparedWithPythonReader(const std::filesystem::path& file) {
+  const auto printed = testing::outputOf(
+      "/usr/bin/python3 " VELMOOR_SOURCE_DIR "/docs/jpeg_coefficients.py '" + file.string() + "'");
+  if (!printed) return "the Python reader failed";
+  const JpegCoefficients ours = decoded(testing::readBytes(file));
+  std::istringstream in(*printed);
+  for (const CoefficientPlane& plane : ours.planes()) {
+    std::uint32_t width = 0, height = 0;
+    in >> width >> height;
+    if (width != plane.widthInBlocks || height != plane.heightInBlocks) return "sizes differ";
+    for (const auto step : plane.quantization)
+      if (int value = -1; !(in >> value) || value != step) return "quantization differs";
+    for (std::size_t n = 0; n < plane.coefficients.size(); ++n)
+      if (int value = 0; !(in >> value) || value != plane.coefficients[n])
+        return "coefficient " + std::to_string(n) + " differs";
+  }
+  return in >> std::ws && in.eof() ? "" : "the Python reader found more";
+}
+
+// Small photographs of every kind the layout takes, odd sizes so that blocks pass the edges.
+TEST(JpegCoefficients, ThePythonReaderReadsTheSameCoefficients) {
+  if (!testing::outputOf("/usr/bin/python3 -c 'import numpy' 2>/dev/null"))
+    GTEST_SKIP() << "Debian's Python with numpy is missing";
+  const Image photo = testing::fixturePhoto("chelsea");
+  Image small = Image::truecolour(101, 69);
+  for (std::uint32_t y = 0; y < small.height(); ++y)
+    for (std::uint32_t x = 0; x < small.width(); ++x)
+      small.setPixel(x, y, photo.pixel(x + 150, y + 100));
+  const testing::TempFolder folder;
+  for (const std::string sampling : {"420", "422", "444", "grey"})
+    for (const bool progressive : {false, true}) {
+      JpegRecipe recipe = testing::withSampling({}, sampling);
+      recipe.progressive = progressive;
+      recipe.quality = progressive ? 95 : 60;
+      recipe.restartInterval = sampling == "422" ? 3 : 0;
+      const auto path = folder / "small.jpg";
+      testing::writeBytes(path,
+                          encoded(withSomeChanged(decoded(testing::makeJpeg(small, recipe)), 1)));
+      EXPECT_EQ(comparedWithPythonReader(path), "")
+          << sampling << (progressive ? " progressive" : "");
+    }
+  for (const char* name : {"colour.jpg", "progressive.jpg", "grey-progressive.jpg", "cmyk.jpg"})
+    EXPECT_EQ(comparedWithPythonReader(testing::fixturePath("jpeg", name)), "") << name;
 }
 
 TEST(JpegCoefficients, RefusesDamagedAndAbsurdFiles) {
