@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG cover on a 12-Mpx photograph (quality 90, 4:2:0): reading and writing its coefficients,
-// and J-UNIWARD's costs for all three components.
+// and J-UNIWARD's and UERD's costs for all three components.
 #include <benchmark/benchmark.h>
 
 #include "TiledPhotograph.h"
 #include "adaptive/jpeg/JUniwardCosts.h"
+#include "adaptive/jpeg/UerdCosts.h"
 #include "image/JpegCoefficients.h"
 #include "support/JpegFiles.h"
 
@@ -36,8 +37,14 @@ void jUniwardCosts(benchmark::State& state) {
     benchmark::DoNotOptimize(adaptive::jpeg::jUniwardCosts(photographCoefficients()));
 }
 
+void uerdCosts(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(adaptive::jpeg::uerdCosts(photographCoefficients()));
+}
+
 BENCHMARK(readCoefficients)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCoefficients)->Unit(benchmark::kMillisecond);
+BENCHMARK(uerdCosts)->Unit(benchmark::kMillisecond);
 // Shared out to threads: the time is the wall clock's, the CPU time all threads'.
 BENCHMARK(jUniwardCosts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -15,7 +15,7 @@ Run as a program, it prints each component as its width and height in blocks, th
 quantization steps, then every coefficient, blocks row by row, each in natural order.
 """
 import sys
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import numpy as np
 

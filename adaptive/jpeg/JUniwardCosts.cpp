@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -237,25 +236,9 @@ struct CostPasses {
   }
 };
 
-// The quantization steps, the range and the options: +infinity where a move is not allowed.
-CoefficientCosts finish(std::vector<float> costs, const CoefficientPlane& plane,
-                        const JUniwardOptions& options) {
-  constexpr float kForbidden = std::numeric_limits<float>::infinity();
-  for (std::size_t n = 0; n < costs.size(); ++n) {
-    const std::size_t k = n % kBlockCoefficients;
-    costs[n] = (k == 0 && !options.includeDc) ? kForbidden : costs[n] * plane.quantization[k];
-  }
-  CoefficientCosts result{costs, std::move(costs)};
-  for (std::size_t n = 0; n < plane.coefficients.size(); ++n) {
-    if (plane.coefficients[n] >= image::kGreatestCoefficient) result.plus[n] = kForbidden;
-    if (plane.coefficients[n] <= image::kLeastCoefficient) result.minus[n] = kForbidden;
-  }
-  return result;
-}
-
 }  // namespace
 
-CoefficientCosts jUniwardCosts(const CoefficientPlane& plane, const JUniwardOptions& options) {
+CoefficientCosts jUniwardCosts(const CoefficientPlane& plane, const JpegCostOptions& options) {
   std::vector<float> costs(plane.coefficients.size());
   const Grid pixels = decompressedMirrored(plane);
   const CostPasses passes;
@@ -275,11 +258,13 @@ CoefficientCosts jUniwardCosts(const CoefficientPlane& plane, const JUniwardOpti
     for (unsigned t = 1; t < std::min(threads, bands); ++t) helpers.emplace_back(work);
     work();
   }
-  return finish(std::move(costs), plane, options);
+  for (std::size_t n = 0; n < costs.size(); ++n)
+    costs[n] *= plane.quantization[n % kBlockCoefficients];
+  return bothDirections(std::move(costs), plane, options);
 }
 
 std::vector<CoefficientCosts> jUniwardCosts(const image::JpegCoefficients& picture,
-                                            const JUniwardOptions& options) {
+                                            const JpegCostOptions& options) {
   std::vector<CoefficientCosts> costs;
   for (const CoefficientPlane& plane : picture.planes())
     costs.push_back(jUniwardCosts(plane, options));
