@@ -130,6 +130,25 @@ TEST(JpegCoefficients, KeepsMarkersAndRestartInterval) {
   expectSameHeaders(original, reread);
 }
 
+// libjpeg's own files: with the standard's Huffman tables, rewritten byte for byte; arithmetic
+// coding stays arithmetic.
+TEST(JpegCoefficients, RewritesFilesOfTheStandardTablesAsTheyWere) {
+  JpegRecipe recipe;
+  recipe.markers = {marker(0xE1, "Exif", 100)};
+  const auto source = testing::makeJpeg(testing::fixturePhoto("astronaut"), recipe);
+  EXPECT_EQ(encoded(decoded(source)), source);
+  recipe.arithmetic = true;
+  const auto arithmetic = testing::makeJpeg(testing::fixturePhoto("astronaut"), recipe);
+  const JpegCoefficients original = decoded(arithmetic);
+  const JpegCoefficients changed = withSomeChanged(original, 9);
+  const auto written = encoded(changed);
+  EXPECT_EQ(differences(decoded(written), changed), 0u);
+  const std::uint8_t arithmeticFrame[] = {0xff, 0xc9};
+  EXPECT_NE(std::search(written.begin(), written.end(), std::begin(arithmeticFrame),
+                        std::end(arithmeticFrame)),
+            written.end());
+}
+
 // Files made by ImageMagick: an Adobe marker (CMYK), its own Huffman tables and progression.
 TEST(JpegCoefficients, UnchangedFilesShowTheSamePixels) {
   for (const char* name : {"colour.jpg", "colour444.jpg", "progressive.jpg", "grey.jpg",

@@ -30,6 +30,7 @@ struct JpegRecipe {
   bool progressive = false;
   unsigned restartInterval = 0;
   bool jfif = true;
+  bool arithmetic = false;
   std::vector<image::JpegMarker> markers;  // written after the JFIF header
 };
 
@@ -61,6 +62,7 @@ inline std::vector<std::uint8_t> makeJpeg(const image::Image& picture, const Jpe
   }
   if (recipe.progressive) jpeg_simple_progression(&info);
   info.restart_interval = recipe.restartInterval;
+  info.arith_code = recipe.arithmetic ? TRUE : FALSE;
   info.write_JFIF_header = recipe.jfif ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   for (const auto& marker : recipe.markers)
