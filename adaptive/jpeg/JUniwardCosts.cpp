@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -245,11 +247,20 @@ CoefficientCosts jUniwardCosts(const CoefficientPlane& plane, const JpegCostOpti
   // Bands of block rows, shared out to the threads as they come free.
   std::atomic<std::uint32_t> nextBand{0};
   const std::uint32_t bands = (plane.heightInBlocks + kBandBlockRows - 1) / kBandBlockRows;
+  // A thread that runs out of memory stops them all; the caller hears of it once all are done.
+  std::exception_ptr failure;
+  std::mutex failureLock;
   const auto work = [&] {
-    for (std::uint32_t band; (band = nextBand++) < bands;) {
-      const std::uint32_t first = band * kBandBlockRows;
-      passes.addBandCosts(pixels, plane, first,
-                          std::min(plane.heightInBlocks, first + kBandBlockRows), costs);
+    try {
+      for (std::uint32_t band; (band = nextBand++) < bands;) {
+        const std::uint32_t first = band * kBandBlockRows;
+        passes.addBandCosts(pixels, plane, first,
+                            std::min(plane.heightInBlocks, first + kBandBlockRows), costs);
+      }
+    } catch (...) {
+      const std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      nextBand = bands;
     }
   };
   {
@@ -258,6 +269,7 @@ CoefficientCosts jUniwardCosts(const CoefficientPlane& plane, const JpegCostOpti
     for (unsigned t = 1; t < std::min(threads, bands); ++t) helpers.emplace_back(work);
     work();
   }
+  if (failure) std::rethrow_exception(failure);
   for (std::size_t n = 0; n < costs.size(); ++n)
     costs[n] *= plane.quantization[n % kBlockCoefficients];
   return bothDirections(std::move(costs), plane, options);

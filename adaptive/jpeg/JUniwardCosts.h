@@ -16,7 +16,7 @@ namespace velmoor::adaptive::jpeg {
 inline constexpr double kJUniwardStabiliser = 1.0 / 64;
 
 // Each component on its own, at its own resolution with its own quantization table: luminance and
-// chrominance alike.
+// chrominance alike. Throws std::bad_alloc when memory runs out.
 CoefficientCosts jUniwardCosts(const image::CoefficientPlane& plane,
                                const JpegCostOptions& options = {});
 std::vector<CoefficientCosts> jUniwardCosts(const image::JpegCoefficients& picture,
