@@ -1,45 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG pictures through libjpeg(-turbo), decoded from memory; JPEG is never written (lossy).
 //
-// libjpeg reports errors by longjmp, so every libjpeg call sits in a small function that holds
-// only trivially destructible locals and returns false on failure; the picture is allocated by
-// the caller between those stages.
-// jpeglib.h needs size_t and FILE declared before it, jerror.h needs jpeglib.h.
-// clang-format off
-#include <algorithm>
-#include <csetjmp>
-#include <cstddef>
-#include <cstdio>
+// libjpeg's errors: image/codecs/JpegLibraryErrors.h; the picture is allocated between stages.
 #include <cstring>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
 
 #include "image/codecs/ByteReader.h"
 #include "image/codecs/Codecs.h"
+#include "image/codecs/JpegLibraryErrors.h"
 
 namespace velmoor::image::codecs {
 namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr base;  // first, so libjpeg's pointer is ours
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void onError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-  errors->base.format_message(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
-
-// Warnings stay quiet, except those that mean the data is cut short or broken: libjpeg would
-// fill the rest with grey, and a picture with made-up pixels is no picture to hide data in.
-void onMessage(j_common_ptr info, int level) {
-  if (level >= 0) return;
-  const int code = info->err->msg_code;
-  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) onError(info);
-}
 
 struct Header {
   JDIMENSION width = 0;
@@ -47,7 +17,7 @@ struct Header {
   J_COLOR_SPACE colourSpace = JCS_UNKNOWN;
 };
 
-bool readHeader(jpeg_decompress_struct& info, ErrorManager& errors,
+bool readHeader(jpeg_decompress_struct& info, JpegErrorManager& errors,
                 std::span<const std::uint8_t> bytes, Header& header) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&info);
@@ -71,14 +41,14 @@ bool readHeader(jpeg_decompress_struct& info, ErrorManager& errors,
   return true;
 }
 
-bool startDecompress(jpeg_decompress_struct& info, ErrorManager& errors) {
+bool startDecompress(jpeg_decompress_struct& info, JpegErrorManager& errors) {
   if (setjmp(errors.jump)) return false;
   jpeg_start_decompress(&info);
   return true;
 }
 
 // Decodes the next `count` rows into `rows`, `stride` bytes apart.
-bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* rows,
+bool readRows(jpeg_decompress_struct& info, JpegErrorManager& errors, std::uint8_t* rows,
               std::size_t stride, JDIMENSION count) {
   if (setjmp(errors.jump)) return false;
   for (JDIMENSION i = 0; i < count; ++i) {
@@ -88,7 +58,7 @@ bool readRows(jpeg_decompress_struct& info, ErrorManager& errors, std::uint8_t* 
   return true;
 }
 
-bool finishDecompress(jpeg_decompress_struct& info, ErrorManager& errors) {
+bool finishDecompress(jpeg_decompress_struct& info, JpegErrorManager& errors) {
   if (setjmp(errors.jump)) return false;
   jpeg_finish_decompress(&info);
   return true;
@@ -99,11 +69,7 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
 class JpegReader {
  public:
-  JpegReader() {
-    info_.err = jpeg_std_error(&errors_.base);
-    errors_.base.error_exit = onError;
-    errors_.base.emit_message = onMessage;
-  }
+  JpegReader() { useErrorManager(info_, errors_); }
   ~JpegReader() { jpeg_destroy_decompress(&info_); }
   JpegReader(const JpegReader&) = delete;
   JpegReader& operator=(const JpegReader&) = delete;
@@ -112,7 +78,7 @@ class JpegReader {
     Header header;
     if (!readHeader(info_, errors_, bytes, header)) fail();
     checkDimensions(header.width, header.height);
-    refuseUnfillable(bytes.size());
+    refuseUnfillableJpeg(info_, bytes.size());
     const std::size_t components = header.colourSpace == JCS_GRAYSCALE ? 1
                                    : header.colourSpace == JCS_CMYK    ? 4
                                                                        : 3;
@@ -161,26 +127,12 @@ class JpegReader {
     return bands;
   }
 
-  // Starting to decode a progressive file allocates coefficients for the whole picture: before
-  // that, a Huffman-coded file must hold a bit for every block of its smallest component.
-  // Arithmetic coding can spend far less than a bit on a block, so it has no such bound.
-  void refuseUnfillable(std::uint64_t fileBytes) const {
-    if (info_.arith_code) return;
-    std::uint64_t fewestBlocks = UINT64_MAX;
-    for (int c = 0; c < info_.num_components; ++c) {
-      const jpeg_component_info& component = info_.comp_info[c];
-      fewestBlocks = std::min(
-          fewestBlocks, std::uint64_t{component.width_in_blocks} * component.height_in_blocks);
-    }
-    checkDataCanFill(info_.image_width, info_.image_height, (fewestBlocks + 7) / 8, fileBytes);
-  }
-
   [[noreturn]] void fail() const {
     throw CodecError(std::string("JPEG: ") + (errors_.message[0] ? errors_.message : "unreadable"));
   }
 
   jpeg_decompress_struct info_{};
-  ErrorManager errors_{};
+  JpegErrorManager errors_{};
 };
 
 bool sniffJpeg(std::span<const std::uint8_t> b) {

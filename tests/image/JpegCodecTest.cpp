@@ -13,6 +13,7 @@
 
 #include "CodecTestSupport.h"
 #include "image/codecs/Codecs.h"
+#include "support/JpegFiles.h"
 
 namespace velmoor::image {
 namespace {
@@ -53,31 +54,13 @@ TEST(JpegCodec, RefusesAbsurdDimensionsBeforeDecoding) {
 
 // A grey JPEG, every row one level: row y of `height`, counted from the top, at y * 255 / height.
 std::vector<std::uint8_t> greyRamp(JDIMENSION width, JDIMENSION height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(width);
-  while (info.next_scanline < height) {
-    std::ranges::fill(row, static_cast<JSAMPLE>(info.next_scanline * 255 / height));
-    JSAMPROW rows = row.data();
-    jpeg_write_scanlines(&info, &rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> file(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&info);
-  return file;
+  Image ramp = Image::truecolour(width, height);
+  for (JDIMENSION top = 0; top < height; ++top)
+    std::ranges::fill(ramp.row(height - 1 - top), static_cast<std::uint8_t>(top * 255 / height));
+  testing::JpegRecipe recipe;
+  recipe.grey = true;
+  recipe.quality = 100;
+  return testing::makeJpeg(ramp, recipe);
 }
 
 // Rows are decoded a band at a time (2 MiB here, in two bands): each lands in its place, and a
