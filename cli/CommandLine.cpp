@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <string_view>
 
@@ -79,6 +80,15 @@ int runCommandLine(int argc, char** argv) {
   hide->add_option("--name", o.storedName,
                    "Store the extension of this name instead of the message file's own");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
+  auto* layout =
+      hide->add_option("--layout", o.layout,
+                       "Where the file goes: adaptive (the default) keys it into the values "
+                       "where texture hides a change, always as an envelope; classic writes the "
+                       "record every other implementation reads (implied by --embed replacement)")
+          ->transform(CLI::CheckedTransformer(
+              std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
+                                                  {"classic", runs::Layout::Classic}},
+              CLI::ignore_case));
   embedding(hide,
             "How the lowest bits are written: matching (the default) moves a value by one up "
             "or down, replacement sets the bit as every other implementation does; both store "
@@ -107,9 +117,15 @@ int runCommandLine(int argc, char** argv) {
       ->add_flag("--list", o.list,
                  "List an envelope's files (name, size, time) and write nothing; -o is not needed")
       ->excludes(raw);
-  extract->add_option("--passphrase-file", o.passphraseFile,
-                      "Open an envelope with the first line of FILE as passphrase (else it is "
-                      "asked on the terminal when needed)");
+  auto* extractPassphraseFile = extract->add_option(
+      "--passphrase-file", o.passphraseFile,
+      "Open an envelope with the first line of FILE as passphrase (else it is asked on the "
+      "terminal when needed); also finds a file the adaptive layout hid with it");
+  extract
+      ->add_flag("--passphrase", o.passphrase,
+                 "Ask the passphrase on the terminal first: a file the adaptive layout hid with "
+                 "a passphrase is found only with it")
+      ->excludes(extractPassphraseFile);
   extract->add_flag("--ignore-seal", o.ignoreSeal,
                     "Write the file even when its seal says it was damaged or altered "
                     "(exit status 3)");
@@ -157,6 +173,16 @@ int runCommandLine(int argc, char** argv) {
     return kUsage;
   }
 
+  if (*hide && o.writing == runs::Writing::Replacement) {
+    if (layout->count() && o.layout == runs::Layout::Adaptive) {
+      const std::string problem =
+          "--embed replacement writes the classic record: it cannot go with --layout adaptive";
+      std::cerr << problem << '\n';
+      if (o.json) reportUsageError(problem);
+      return kUsage;
+    }
+    o.layout = runs::Layout::Classic;
+  }
   if (*hide) return velmoor::cli::hide(o);
   if (*extract) return velmoor::cli::extract(o);
   if (*keyCheck) return velmoor::cli::keyCheck(o);

@@ -91,9 +91,14 @@ void printMembers(const std::vector<envelope::ArchiveMember>& members, std::ostr
 
 json pictureFacts(const image::Image& picture) {
   const runs::CarrierFacts facts = runs::describeCarrier(picture);
-  return {{"format", facts.format},        {"width", facts.width},
-          {"height", facts.height},        {"bits_per_pixel", facts.bitsPerPixel},
-          {"grey_scale", facts.greyScale}, {"capacity_bytes", facts.capacity.value_or(0)}};
+  return {{"format", facts.format},
+          {"width", facts.width},
+          {"height", facts.height},
+          {"bits_per_pixel", facts.bitsPerPixel},
+          {"grey_scale", facts.greyScale},
+          {"capacity_bytes", facts.capacity.value_or(0)},
+          {"adaptive_capacity_bytes", facts.adaptiveCapacity},
+          {"adaptive_quiet_bytes", facts.adaptiveQuietCapacity}};
 }
 
 // Total on every path: bytes that are not UTF-8 (a file name, an extension read from a damaged
@@ -132,6 +137,13 @@ std::optional<std::uint64_t> messageLength(const std::filesystem::path& path) {
   const auto size = std::filesystem::file_size(path, error);
   if (error) return std::nullopt;
   return size;
+}
+
+// A passphrase the user named is also a key of the adaptive layout: asked once, used for both.
+void offerPassphrase(const CommandOptions& options, runs::ExtractSession& session) {
+  if (!options.passphrase && options.passphraseFile.empty()) return;
+  if (auto passphrase = passphraseSource(options).get(runs::PassphrasePurpose::Open))
+    session.findWithPassphrase(std::move(*passphrase));
 }
 
 }  // namespace
@@ -189,8 +201,12 @@ int hide(const CommandOptions& options) {
   else if (terminal.outputFormat)
     usageProblem = formatDisagreement(options.output, *terminal.outputFormat);
   const std::optional<runs::EnvelopeRequest> envelope = envelopeRequest(options);
-  if (envelope && std::count(options.messages.begin(), options.messages.end(), kStandardStream))
-    usageProblem = "standard input cannot go into an envelope: name files or folders with -m";
+  if ((envelope || options.layout == runs::Layout::Adaptive) &&
+      std::count(options.messages.begin(), options.messages.end(), kStandardStream))
+    usageProblem = options.layout == runs::Layout::Adaptive
+                       ? "standard input cannot go into an envelope, which the adaptive layout "
+                         "always stores: name files or folders with -m, or use --layout classic"
+                       : "standard input cannot go into an envelope: name files or folders with -m";
   if (usageProblem) {
     std::cerr << *usageProblem << '\n';
     if (options.json) printJson(failureReport("usage", *usageProblem));
@@ -209,6 +225,8 @@ int hide(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
+  session.useLayout(options.layout);
+  // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(
       inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },
@@ -230,6 +248,7 @@ int hide(const CommandOptions& options) {
       report["message_length"] = hidden.length;
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
+      report["layout"] = runs::layoutName(hidden.layout);
       if (hidden.envelope)
         report["envelope"] = {{"files", hidden.envelope->files},
                               {"unpacked_bytes", hidden.envelope->unpackedBytes},
@@ -266,6 +285,7 @@ int extract(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
   session.ignoreBrokenSeal(options.ignoreSeal);
+  offerPassphrase(options, session);
   session.handleEnvelopes(options.raw ? runs::EnvelopeHandling::Raw : runs::EnvelopeHandling::Open);
   int code = exitCode(inOrder(
       [&] {
@@ -285,6 +305,7 @@ int extract(const CommandOptions& options) {
       report["stored_extension"] = session.lastRecord()->extension;
       report["length"] = session.lastRecord()->length;
       report["seal"] = sealName(*session.sealVerdict());
+      report["layout"] = runs::layoutName(session.lastRecord()->layout);
       if (const auto lock = session.lastRecord()->envelope) report["envelope"] = lockName(*lock);
       if (options.list) report["files"] = memberList(session.listedFiles());
       if (const auto& restored = session.restored()) {
@@ -353,6 +374,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   TerminalView<runs::ExtractView> view({{FilePurpose::KeyImage, options.key}}, terminal);
   runs::KeyMaterial key;
   runs::ExtractSession session(view, key);
+  offerPassphrase(options, session);
   const bool holds =
       inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
               [&] { return session.loadKeyImage(); },
@@ -363,6 +385,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
     hidden["length"] = record->length;
     hidden["stored_extension"] = record->extension;
     hidden["seal"] = sealName(*session.sealVerdict());
+    hidden["layout"] = runs::layoutName(record->layout);
   }
   const bool envelope = record && record->envelope;
   const runs::EnvelopeLock lock = envelope ? *record->envelope : runs::EnvelopeLock::Other;
@@ -378,7 +401,8 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   if (options.json || options.quiet) return holds;
   if (record)
     std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
-              << record->extension << "\", seal " << sealName(*session.sealVerdict()) << '\n';
+              << record->extension << "\", seal " << sealName(*session.sealVerdict()) << ", "
+              << runs::layoutName(record->layout) << " layout\n";
   else
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
@@ -415,6 +439,9 @@ void printFacts(const runs::CarrierFacts& facts) {
   else
     std::cout << "capacity:       " << *facts.capacity << " bytes (" << *facts.capacity / 1024
               << "kb); a message file must be shorter\n";
+  std::cout << "adaptive:       " << facts.adaptiveQuietCapacity
+            << " bytes quietly (0.1 bits per value), at most " << facts.adaptiveCapacity
+            << " bytes (0.4 bits per value), envelope included\n";
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   const auto& inputs = std::get<std::vector<envelope::EnvelopeInput>>(collected);
 
   std::optional<envelope::AgeKey> key;
+  std::optional<envelope::Passphrase> kept;
   if (request.lock == EnvelopeLock::Passphrase) {
     auto asked = newPassphrase(ui);
     if (std::holds_alternative<PassphraseDeclined>(asked)) {
@@ -74,6 +75,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
       return refusal({});
     }
     if (auto* refused = std::get_if<EnvelopeRefusal>(&asked)) return std::move(*refused);
+    kept = copyPassphrase(std::get<envelope::Passphrase>(asked));
     key.emplace(std::move(std::get<envelope::Passphrase>(asked)));
   } else {
     key.emplace(keyPictureIdentity(keyPicture));
@@ -84,7 +86,13 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
     return refusal(text::kCannotPackFiles, problem->reason);
   }
   return PackedEnvelope{std::move(std::get<std::vector<std::uint8_t>>(sealed)), inputs.size(),
-                        unpackedSize(inputs), request.lock};
+                        unpackedSize(inputs), request.lock, std::move(kept)};
+}
+
+envelope::Passphrase copyPassphrase(const envelope::Passphrase& passphrase) {
+  const auto bytes = passphrase.bytes();
+  return envelope::Passphrase(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string envelopeSizeNote(const PackedEnvelope& envelope, std::uint64_t capacity) {
@@ -113,10 +121,11 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message) 
 
 std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> openHiddenEnvelope(
     Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-    const image::Image& keyPicture) {
+    const image::Image& keyPicture, const envelope::Passphrase* known) {
   std::optional<envelope::AgeKey> key;
   if (lock == EnvelopeLock::Passphrase) {
-    std::optional<envelope::Passphrase> passphrase = ui.askPassphrase(PassphrasePurpose::Open);
+    std::optional<envelope::Passphrase> passphrase =
+        known ? copyPassphrase(*known) : ui.askPassphrase(PassphrasePurpose::Open);
     if (!passphrase) return PassphraseDeclined{};
     key.emplace(std::move(*passphrase));
   } else {

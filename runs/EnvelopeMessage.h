@@ -38,7 +38,12 @@ struct PackedEnvelope {
   std::size_t files = 0;            // files and folders packed
   std::uint64_t unpackedBytes = 0;  // the files' own sizes together
   EnvelopeLock lock = EnvelopeLock::KeyPicture;
+  // The passphrase it was sealed with, for the adaptive layout's keys.
+  std::optional<envelope::Passphrase> passphrase;
 };
+
+// A copy of a passphrase, for a second use of it.
+envelope::Passphrase copyPassphrase(const envelope::Passphrase& passphrase);
 
 // How an extract run treats a hidden file stored with the extension "age".
 enum class EnvelopeHandling {
@@ -85,7 +90,7 @@ struct PassphraseDeclined {};
 // the passphrase the user gives.
 std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined> openHiddenEnvelope(
     Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-    const image::Image& keyPicture);
+    const image::Image& keyPicture, const envelope::Passphrase* known = nullptr);
 
 // The refusal for a problem the envelope library reports while listing or restoring.
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem);

@@ -34,7 +34,7 @@ std::optional<std::vector<std::uint8_t>> ExtractSession::decipherWhole(const Hid
     notice(text::kMemoryError, {}, Severity::Critical);
     return std::nullopt;
   }
-  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
+  plainBody(record, [&](std::span<const std::uint8_t> plain) {
     message.insert(message.end(), plain.begin(), plain.end());
   });
   return message;
@@ -54,7 +54,8 @@ std::optional<EnvelopeLock> ExtractSession::readEnvelopeLock(const HiddenRecord&
 std::optional<envelope::OpenedEnvelope> ExtractSession::openEnvelopeMessage(
     std::span<const std::uint8_t> message, EnvelopeLock lock, bool& declined) {
   declined = false;
-  auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture);
+  auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture,
+                                   layoutPassphrase_ ? &*layoutPassphrase_ : nullptr);
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   if (auto* refused = std::get_if<EnvelopeRefusal>(&opened))
     notice(refused->text, std::move(refused->reason), refused->severity);

@@ -14,6 +14,7 @@
 #include "keying/KeyMaterial.h"
 #include "runs/EnvelopeMessage.h"
 #include "runs/KeyPicture.h"
+#include "runs/Layout.h"
 
 namespace velmoor::runs {
 
@@ -46,6 +47,7 @@ struct HiddenMessage {
     EnvelopeLock lock = EnvelopeLock::KeyPicture;
   };
   std::optional<Envelope> envelope;
+  Layout layout = Layout::Classic;
 };
 
 class HideSession {
@@ -64,6 +66,9 @@ class HideSession {
   // Hides these files in an envelope instead of the message file alone; the message file the
   // run asks for then only names what the saved picture's caption shows.
   void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
+  // Where the file goes: the classic record (the default), or the adaptive layout, which packs
+  // even one message file into an envelope sealed for the key picture.
+  void useLayout(Layout layout) { layout_ = layout; }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -87,7 +92,11 @@ class HideSession {
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
   // The envelope of the requested files, sealed; nothing after the refusal is shown.
-  std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(Outcome& outcome);
+  std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(const EnvelopeRequest& request,
+                                                               std::uint64_t room,
+                                                               Outcome& outcome);
+  // The hide run for the adaptive layout, from the envelope to the save.
+  Outcome hideAdaptive(const std::filesystem::path& messagePath);
   // Saves, reads the saved file back and puts it in place only when it shows the picture in
   // memory, which carries the record and any seal.
   Outcome saveCarrier(const std::filesystem::path& messagePath);
@@ -105,6 +114,8 @@ class HideSession {
   Writing writing_ = Writing::Replacement;
   std::optional<EnvelopeRequest> envelope_;
   std::optional<HiddenMessage::Envelope> packed_;
+  std::optional<envelope::Passphrase> packedPassphrase_;
+  Layout layout_ = Layout::Classic;
 };
 
 }  // namespace velmoor::runs

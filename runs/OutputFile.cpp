@@ -54,8 +54,7 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
     if (probe.open()) return Outcome::Done;
     why = probe.error();
   }
-  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why),
-          severity);
+  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why), severity);
   return Outcome::Refused;
 }
 

@@ -5,15 +5,10 @@
 
 #include "adaptive/AdaptiveLayout.h"
 #include "adaptive/PixelCover.h"
+#include "TestKeys.h"
 
 namespace velmoor::adaptive {
 namespace {
-
-keying::SealKey sealKey(std::uint8_t fill) {
-  keying::SealKey key;
-  key.bytes.fill(fill);
-  return key;
-}
 
 struct Cover {
   std::vector<std::uint8_t> bits;

@@ -6,15 +6,10 @@
 
 #include "adaptive/KeyedOrder.h"
 #include "adaptive/LayoutKeys.h"
+#include "TestKeys.h"
 
 namespace velmoor::adaptive {
 namespace {
-
-keying::SealKey sealKey(std::uint8_t fill) {
-  keying::SealKey key;
-  key.bytes.fill(fill);
-  return key;
-}
 
 std::vector<std::uint64_t> places(const KeyedOrder& order) {
   std::vector<std::uint64_t> p(order.size());

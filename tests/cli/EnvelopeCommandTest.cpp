@@ -94,11 +94,12 @@ TEST_F(EnvelopeCommand, AFolderAndAFileComeBackWithNamesBitsAndTimesThroughThePr
             0);
 }
 
+// The classic record: its envelope is found with the key picture alone.
 TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNothing) {
-  ASSERT_EQ(
-      velmoor(hideInto("sealed.png") + " -m " + at("secret.txt") + " --passphrase-file " + at("pw"))
-          .exitCode,
-      0);
+  ASSERT_EQ(velmoor(hideInto("sealed.png") + " --layout classic -m " + at("secret.txt") +
+                    " --passphrase-file " + at("pw"))
+                .exitCode,
+            0);
   // info names the lock, and lists the files only when given the passphrase.
   CommandRun info = velmoor("info " + at("sealed.png") + " -k " + at("key.png"));
   EXPECT_EQ(info.exitCode, 0) << info.output;
@@ -114,7 +115,8 @@ TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNoth
   const auto hostile = fixtures::zstdCompressed(fixtures::tarFile("../escape", "x"));
   fixtures::writeBytes(folder / "hostile.age",
                        envelope::sealAgeFile(hostile, envelope::Passphrase("correct horse"), 10));
-  ASSERT_EQ(velmoor(hideInto("hostile.png") + " -m " + at("hostile.age")).exitCode, 0);
+  ASSERT_EQ(velmoor(hideInto("hostile.png") + " --layout classic -m " + at("hostile.age")).exitCode,
+            0);
 
   struct Case {
     std::string picture, passphraseFile;
