@@ -41,11 +41,21 @@ void fromBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes)
     bytes[i / 8] |= static_cast<std::uint8_t>((bits[i] & 1) << (i % 8));
 }
 
+// The elements at places [begin, end) of the order. Worked out before any of them is read: a
+// loop free of the order's branches lets the reads that follow miss the cache all at once.
+std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
+                                      std::uint64_t end) {
+  std::vector<std::uint64_t> elements(end - begin);
+  for (std::uint64_t i = begin; i < end; ++i) elements[i - begin] = order[i];
+  return elements;
+}
+
 // The lowest bits at places [begin, end) of the order.
 std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
                                      std::uint64_t begin, std::uint64_t end) {
-  std::vector<std::uint8_t> bits(end - begin);
-  for (std::uint64_t i = begin; i < end; ++i) bits[i - begin] = lowBits[order[i]] & 1;
+  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+  std::vector<std::uint8_t> bits(elements.size());
+  for (std::size_t k = 0; k < elements.size(); ++k) bits[k] = lowBits[elements[k]] & 1;
   return bits;
 }
 
@@ -53,13 +63,12 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const st
 void embedRun(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
               std::span<const float> costs, std::uint64_t begin, std::uint64_t end,
               std::span<const std::uint8_t> message, std::vector<std::uint64_t>& changed) {
-  std::vector<std::uint64_t> elements(end - begin);
-  std::vector<std::uint8_t> bits(end - begin);
-  std::vector<float> placeCosts(end - begin);
-  for (std::uint64_t i = begin; i < end; ++i) {
-    const std::uint64_t e = elements[i - begin] = order[i];
-    bits[i - begin] = lowBits[e] & 1;
-    placeCosts[i - begin] = costs[e];
+  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+  std::vector<std::uint8_t> bits(elements.size());
+  std::vector<float> placeCosts(elements.size());
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    bits[k] = lowBits[elements[k]] & 1;
+    placeCosts[k] = costs[elements[k]];
   }
   const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
   for (std::size_t k = 0; k < stego.size(); ++k)
