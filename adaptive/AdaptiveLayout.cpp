@@ -59,20 +59,24 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const st
   return bits;
 }
 
-// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`.
+// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`. The
+// places' elements are let go before the trellis runs and found again for the few it changes:
+// peak memory, not time, is what two segments side by side run short of.
 void embedRun(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
               std::span<const float> costs, std::uint64_t begin, std::uint64_t end,
               std::span<const std::uint8_t> message, std::vector<std::uint64_t>& changed) {
-  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-  std::vector<std::uint8_t> bits(elements.size());
-  std::vector<float> placeCosts(elements.size());
-  for (std::size_t k = 0; k < elements.size(); ++k) {
-    bits[k] = lowBits[elements[k]] & 1;
-    placeCosts[k] = costs[elements[k]];
+  std::vector<std::uint8_t> bits(end - begin);
+  std::vector<float> placeCosts(end - begin);
+  {
+    const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      bits[k] = lowBits[elements[k]] & 1;
+      placeCosts[k] = costs[elements[k]];
+    }
   }
   const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.push_back(elements[k]);
+    if (stego[k] != bits[k]) changed.push_back(order[begin + k]);
 }
 
 }  // namespace
@@ -114,7 +118,10 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
              kHeaderElements + s.elementEnd,
              body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), segmentChanges[k]);
   });
-  for (const auto& c : segmentChanges) changed.insert(changed.end(), c.begin(), c.end());
+  for (auto& c : segmentChanges) {
+    changed.insert(changed.end(), c.begin(), c.end());
+    std::vector<std::uint64_t>().swap(c);
+  }
   std::sort(changed.begin(), changed.end());
   return changed;
 }
