@@ -3,9 +3,9 @@
 
 #include <random>
 
+#include "TestKeys.h"
 #include "adaptive/AdaptiveLayout.h"
 #include "adaptive/PixelCover.h"
-#include "TestKeys.h"
 
 namespace velmoor::adaptive {
 namespace {

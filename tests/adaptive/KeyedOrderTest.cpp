@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "TestKeys.h"
 #include "adaptive/KeyedOrder.h"
 #include "adaptive/LayoutKeys.h"
-#include "TestKeys.h"
 
 namespace velmoor::adaptive {
 namespace {
