@@ -2,6 +2,7 @@
 // The extract run's adaptive layout: looked for when the picture holds no classic record for the
 // key picture, keyed by the key picture and, when the user gave one, the passphrase.
 #include <new>
+#include <stdexcept>
 
 #include "adaptive/LayoutKeys.h"
 #include "adaptive/PixelCover.h"
@@ -20,6 +21,8 @@ std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
         adaptive::deriveLayoutKeys(keying::deriveSealKey(*keySlot_.picture), passphrase);
     envelope = adaptive::readFromPixels(*carrier_, keys);
   } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::runtime_error&) {  // scrypt found no memory
     return std::nullopt;
   }
   if (!envelope) return std::nullopt;

@@ -2,6 +2,7 @@
 // The hide run's adaptive layout: the message always travels as an envelope, keyed into the
 // picture's colour values by the key picture (and the passphrase that seals the envelope).
 #include <new>
+#include <stdexcept>
 
 #include "adaptive/LayoutKeys.h"
 #include "adaptive/PixelCover.h"
@@ -34,6 +35,8 @@ Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
                                 false,           {},
                                 packed_,         Layout::Adaptive};
   } catch (const std::bad_alloc&) {
+    return refuseRun(text::kMemoryError, {}, Severity::Critical);
+  } catch (const std::runtime_error&) {  // scrypt found no memory for the layout's key
     return refuseRun(text::kMemoryError, {}, Severity::Critical);
   }
   view_.setStatus(text::kWelcome);

@@ -97,8 +97,6 @@ inline constexpr std::string_view kPassphraseNeeded =
 inline constexpr std::string_view kNoHiddenFileWithoutPassphrase =
     "no hidden file for this key picture; a file hidden with a passphrase is found only with it "
     "(--passphrase)";
-inline constexpr std::string_view kAdaptiveNeedsTruecolourOutput =
-    "the adaptive layout needs every colour value kept: choose a truecolour lossless format";
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
 inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
 inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";
