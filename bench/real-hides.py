@@ -64,7 +64,7 @@ def main():
                     out.write(secret)
                 if os.path.exists(hidden):
                     os.remove(hidden)
-                velmoor("hide", "-c", picture, "-k", KEY, "-m", message, "-o", hidden, "-q")
+                velmoor("hide", "--layout", "classic", "-c", picture, "-k", KEY, "-m", message, "-o", hidden, "-q")
                 back = velmoor("extract", "-i", hidden, "-k", KEY, "-o", "-", "-q")
                 info = json.loads(velmoor("info", "--json", "-k", KEY, hidden).stdout)
                 seal = info.get("hidden_file", {}).get("seal")

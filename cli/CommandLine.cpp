@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -81,6 +82,15 @@ int runCommandLine(int argc, char** argv) {
                    "Store the extension of this name instead of the message file's own; in an "
                    "envelope, the name standard input (-m -) is stored under");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
+  auto* layout =
+      hide->add_option("--layout", o.layout,
+                       "Where the file goes: adaptive (the default) keys it into the values "
+                       "where texture hides a change, always as an envelope; classic writes the "
+                       "record every other implementation reads (implied by --embed replacement)")
+          ->transform(CLI::CheckedTransformer(
+              std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
+                                                  {"classic", runs::Layout::Classic}},
+              CLI::ignore_case));
   embedding(hide,
             "How the lowest bits are written: matching (the default) moves a value by one up "
             "or down, replacement sets the bit as every other implementation does; both store "
@@ -112,9 +122,11 @@ int runCommandLine(int argc, char** argv) {
       ->excludes(raw);
   passphraseOptions(extract,
                     "Open an envelope with a passphrase asked on the terminal (as it is anyway "
-                    "when one is needed and none is given)",
+                    "when one is needed and none is given); a file the adaptive layout hid with "
+                    "a passphrase is found only with it",
                     "Open an envelope with the first line of FILE as passphrase (else it is "
-                    "asked on the terminal when needed)");
+                    "asked on the terminal when needed); also finds a file the adaptive layout "
+                    "hid with it");
   extract
       ->add_option("--member", o.members,
                    "Restore only this file or folder of an envelope (repeatable); with -o -, "
@@ -182,6 +194,16 @@ int runCommandLine(int argc, char** argv) {
     return kUsage;
   }
 
+  if (*hide && o.writing == runs::Writing::Replacement) {
+    if (layout->count() && o.layout == runs::Layout::Adaptive) {
+      const std::string problem =
+          "--embed replacement writes the classic record: it cannot go with --layout adaptive";
+      std::cerr << problem << '\n';
+      if (o.json) reportUsageError(problem);
+      return kUsage;
+    }
+    o.layout = runs::Layout::Classic;
+  }
   if (*hide) return velmoor::cli::hide(o);
   if (*extract) return velmoor::cli::extract(o);
   if (*keyCheck) return velmoor::cli::keyCheck(o);

@@ -113,9 +113,14 @@ void printMembers(const std::vector<envelope::ArchiveMember>& members) {
 
 json pictureFacts(const image::Image& picture) {
   const runs::CarrierFacts facts = runs::describeCarrier(picture);
-  return {{"format", facts.format},        {"width", facts.width},
-          {"height", facts.height},        {"bits_per_pixel", facts.bitsPerPixel},
-          {"grey_scale", facts.greyScale}, {"capacity_bytes", facts.capacity.value_or(0)}};
+  return {{"format", facts.format},
+          {"width", facts.width},
+          {"height", facts.height},
+          {"bits_per_pixel", facts.bitsPerPixel},
+          {"grey_scale", facts.greyScale},
+          {"capacity_bytes", facts.capacity.value_or(0)},
+          {"adaptive_capacity_bytes", facts.adaptiveCapacity},
+          {"adaptive_quiet_bytes", facts.adaptiveQuietCapacity}};
 }
 
 // Total on every path: bytes that are not UTF-8 (a file name, an extension read from a damaged
@@ -183,6 +188,17 @@ std::optional<std::uint64_t> messageLength(const std::filesystem::path& path) {
   return size;
 }
 
+// A passphrase the user named is also a key of the adaptive layout: had once, before the picture
+// is read, and used for both. One that cannot be had stops the run with its reason.
+runs::Outcome offerPassphrase(const CommandOptions& options, runs::Questions& ui,
+                              runs::ExtractSession& session) {
+  if (!options.passphrase && options.passphraseFile.empty()) return runs::Outcome::Done;
+  std::optional<envelope::Passphrase> passphrase = ui.askPassphrase(runs::PassphrasePurpose::Open);
+  if (!passphrase) return runs::Outcome::Refused;
+  session.findWithPassphrase(std::move(*passphrase));
+  return runs::Outcome::Done;
+}
+
 }  // namespace
 
 namespace {
@@ -248,9 +264,15 @@ int hide(const CommandOptions& options) {
   std::optional<runs::EnvelopeRequest> envelope = envelopeRequest(options);
   const auto piped = std::count(options.messages.begin(), options.messages.end(), kStandardStream);
   if (piped > 1) usageProblem = "standard input can be read only once: name it once with -m -";
+  // The adaptive layout always stores an envelope: standard input goes into one as a member.
+  if (!envelope && piped == 1 && options.layout == runs::Layout::Adaptive)
+    envelope = runs::EnvelopeRequest{{}, runs::EnvelopeLock::KeyPicture};
   // Its name is all a member has to be restored by.
   if (envelope && piped == 1 && options.storedName.empty())
-    usageProblem = "standard input in an envelope needs a name: give it with --name";
+    usageProblem = options.layout == runs::Layout::Adaptive
+                       ? "standard input in an envelope, which the adaptive layout always "
+                         "stores, needs a name: give it with --name, or use --layout classic"
+                       : "standard input in an envelope needs a name: give it with --name";
   if (usageProblem) return usageFailure(options, *usageProblem);
   const bool fromStandardInput = piped == 1;
   if (fromStandardInput || !options.storedName.empty())
@@ -265,6 +287,8 @@ int hide(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
+  session.useLayout(options.layout);
+  // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(inOrder(
       [&] { return runs::checkPictureOutput(view, options.output, options.key); },
@@ -293,6 +317,7 @@ int hide(const CommandOptions& options) {
       report["message_length"] = hidden.length;
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
+      report["layout"] = runs::layoutName(hidden.layout);
       if (hidden.envelope)
         report["envelope"] = {{"files", hidden.envelope->files},
                               {"unpacked_bytes", hidden.envelope->unpackedBytes},
@@ -328,6 +353,7 @@ int extract(const CommandOptions& options) {
   session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   session.selectMembers(options.members);
   int code = exitCode(inOrder(
+      [&] { return offerPassphrase(options, view, session); },
       [&] {
         return toStandardOutput || options.list ? runs::Outcome::Done
                                                 : runs::checkExtractedOutput(view, options.output);
@@ -347,6 +373,7 @@ int extract(const CommandOptions& options) {
       report["length"] = options.list ? static_cast<std::uint64_t>(session.lastRecord()->length)
                                       : session.writtenBytes();
       report["seal"] = sealName(*session.sealVerdict());
+      report["layout"] = runs::layoutName(session.lastRecord()->layout);
       if (const auto lock = session.lastRecord()->envelope) report["envelope"] = lockName(*lock);
       if (options.list) report["files"] = memberList(session.listedFiles());
       if (const auto& restored = session.restored()) {
@@ -430,7 +457,8 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   runs::ExtractSession session(view, key);
   session.handleEnvelopes(envelopeHandling(options, terminal.passphrase));
   const bool holds =
-      inOrder([&] { return session.adoptStegImage(std::move(picture), options.picture); },
+      inOrder([&] { return offerPassphrase(options, view, session); },
+              [&] { return session.adoptStegImage(std::move(picture), options.picture); },
               [&] { return session.loadKeyImage(); },
               [&] { return session.inspectMessageFile(); }) == runs::Outcome::Done;
   const auto& record = session.lastRecord();
@@ -439,6 +467,7 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
     hidden["length"] = record->length;
     hidden["stored_extension"] = record->extension;
     hidden["seal"] = sealName(*session.sealVerdict());
+    hidden["layout"] = runs::layoutName(record->layout);
   }
   const bool envelope = record && record->envelope;
   const runs::EnvelopeLock lock = envelope ? *record->envelope : runs::EnvelopeLock::Other;
@@ -451,7 +480,8 @@ bool reportHiddenFile(image::Image picture, const CommandOptions& options, json&
   if (options.json || options.quiet) return holds;
   if (record)
     std::cout << "hidden file:    " << record->length << " bytes, stored extension \""
-              << record->extension << "\", seal " << sealName(*session.sealVerdict()) << '\n';
+              << record->extension << "\", seal " << sealName(*session.sealVerdict()) << ", "
+              << runs::layoutName(record->layout) << " layout\n";
   else
     std::cout << "hidden file:    none for this key:"
               << (view.lastFailure() ? view.lastFailure()->text : std::string()) << '\n';
@@ -486,6 +516,9 @@ void printFacts(const runs::CarrierFacts& facts) {
   else
     std::cout << "capacity:       " << *facts.capacity << " bytes (" << *facts.capacity / 1024
               << "kb); a message file must be shorter\n";
+  std::cout << "adaptive:       " << facts.adaptiveQuietCapacity
+            << " bytes quietly (0.1 bits per value), at most " << facts.adaptiveCapacity
+            << " bytes (0.4 bits per value), envelope included\n";
 }
 
 }  // namespace

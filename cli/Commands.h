@@ -26,6 +26,9 @@ struct CommandOptions {
   std::optional<std::uint64_t> payload;  // analyse --payload
   // --embed: how hide writes the lowest bits, and which writing analyse predicts.
   runs::Writing writing = runs::Writing::Matching;
+  // --layout: where hide stores the file; adaptive unless asked otherwise or implied by
+  // --embed replacement.
+  runs::Layout layout = runs::Layout::Adaptive;
   bool force = false;
   bool quiet = false;
   bool json = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runs/CarrierFacts.h"
 
+#include "adaptive/AdaptiveLayout.h"
 #include "carrier/CarrierLayout.h"
 #include "image/FormatRegistry.h"
 
@@ -10,6 +11,21 @@ std::optional<std::int32_t> carrierCapacity(const image::Image& picture) {
   return carrier::carrierCapacity(picture.width(), picture.height());
 }
 
+namespace {
+
+std::uint64_t colourValues(const image::Image& picture) {
+  return std::uint64_t{picture.width()} * picture.height() * 3;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture) {
+  const std::uint64_t most =
+      std::min<std::uint64_t>(adaptive::layoutCapacity(colourValues(picture)), INT32_MAX);
+  if (most == 0) return std::nullopt;
+  return static_cast<std::int32_t>(most);
+}
+
 CarrierFacts describeCarrier(const image::Image& picture) {
   const image::Codec* codec = image::findCodec(picture.sourceFormat());
   return {codec ? codec->name : std::string_view("unknown"),
@@ -17,7 +33,9 @@ CarrierFacts describeCarrier(const image::Image& picture) {
           picture.height(),
           picture.bitsPerPixel(),
           picture.isGrayScale(),
-          carrierCapacity(picture)};
+          carrierCapacity(picture),
+          adaptive::layoutCapacity(colourValues(picture)),
+          adaptive::quietCapacity(colourValues(picture))};
 }
 
 }  // namespace velmoor::runs

@@ -24,7 +24,14 @@ struct CarrierFacts {
   // A message file must be shorter than this many bytes; nothing when the picture is too narrow
   // to hold any message.
   std::optional<std::int32_t> capacity;
+  // The adaptive layout: the most envelope bytes it stores, and those it stores quietly.
+  std::uint64_t adaptiveCapacity = 0;
+  std::uint64_t adaptiveQuietCapacity = 0;
 };
+
+// The most envelope bytes the adaptive layout stores in the picture, or nothing when it cannot
+// store any (a palette picture is promoted first, as hide runs do).
+std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture);
 
 // The capacity a hide run grants the picture, or nothing when it is too narrow.
 std::optional<std::int32_t> carrierCapacity(const image::Image& picture);

@@ -133,6 +133,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   }
 
   std::optional<envelope::AgeKey> key;
+  std::optional<envelope::Passphrase> kept;
   if (request.lock == EnvelopeLock::Passphrase) {
     auto asked = newPassphrase(ui);
     if (std::holds_alternative<PassphraseDeclined>(asked)) {
@@ -140,6 +141,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
       return refusal(FailureKind::NoPassphrase, {});
     }
     if (auto* refused = std::get_if<EnvelopeRefusal>(&asked)) return std::move(*refused);
+    kept = copyPassphrase(std::get<envelope::Passphrase>(asked));
     key.emplace(std::move(std::get<envelope::Passphrase>(asked)));
   } else {
     key.emplace(keyPictureIdentity(keyPicture));
@@ -161,8 +163,8 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   }
   auto& bytes = std::get<std::vector<std::uint8_t>>(sealed);
   if (bytes.size() > room) return tooLarge(bytes.size(), false);
-  return PackedEnvelope{std::move(bytes), inputs.size(), unpacked.folders, unpacked.bytes,
-                        request.lock};
+  return PackedEnvelope{std::move(bytes),    inputs.size(), unpacked.folders,
+                        unpacked.bytes,      request.lock,  std::move(kept)};
 }
 
 std::optional<std::uint64_t> envelopeSizeIfItFits(const std::filesystem::path& file,
@@ -174,6 +176,12 @@ std::optional<std::uint64_t> envelopeSizeIfItFits(const std::filesystem::path& f
                                        keyPictureIdentity(keyPicture), {room});
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&sealed)) return bytes->size();
   return std::nullopt;
+}
+
+envelope::Passphrase copyPassphrase(const envelope::Passphrase& passphrase) {
+  const auto bytes = passphrase.bytes();
+  return envelope::Passphrase(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string envelopeSizeNote(const PackedEnvelope& envelope, std::uint64_t capacity) {
@@ -203,10 +211,11 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message) 
 
 std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
 openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-                   const image::Image& keyPicture) {
+                   const image::Image& keyPicture, const envelope::Passphrase* known) {
   std::optional<envelope::AgeKey> key;
   if (lock == EnvelopeLock::Passphrase) {
-    std::optional<envelope::Passphrase> passphrase = ui.askPassphrase(PassphrasePurpose::Open);
+    std::optional<envelope::Passphrase> passphrase =
+        known ? copyPassphrase(*known) : ui.askPassphrase(PassphrasePurpose::Open);
     if (!passphrase) return PassphraseDeclined{};
     key.emplace(std::move(*passphrase));
   } else {

@@ -42,7 +42,12 @@ struct PackedEnvelope {
   std::size_t folders = 0;          // of which folders
   std::uint64_t unpackedBytes = 0;  // the files' own sizes together
   EnvelopeLock lock = EnvelopeLock::KeyPicture;
+  // The passphrase it was sealed with, for the adaptive layout's keys.
+  std::optional<envelope::Passphrase> passphrase;
 };
+
+// A copy of a passphrase, for a second use of it.
+envelope::Passphrase copyPassphrase(const envelope::Passphrase& passphrase);
 
 // How an extract run treats a hidden file stored with the extension "age".
 enum class EnvelopeHandling {
@@ -103,7 +108,7 @@ struct SealedForOthers {};
 // the passphrase the user gives.
 std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
 openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
-                   const image::Image& keyPicture);
+                   const image::Image& keyPicture, const envelope::Passphrase* known = nullptr);
 
 // The refusal for a problem the envelope library reports while listing or restoring (a damaged
 // envelope's text then says nothing was restored) or only listing.

@@ -35,7 +35,7 @@ std::optional<std::vector<std::uint8_t>> ExtractSession::decipherWhole(const Hid
     notice(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
     return std::nullopt;
   }
-  cipher::DecipherBody(record.body, key_, [&](std::span<const std::uint8_t> plain) {
+  plainBody(record, [&](std::span<const std::uint8_t> plain) {
     message.insert(message.end(), plain.begin(), plain.end());
   });
   return message;
@@ -54,7 +54,8 @@ std::optional<EnvelopeLock> ExtractSession::readEnvelopeLock(const HiddenRecord&
 
 std::variant<envelope::OpenedEnvelope, ExtractSession::LeftClosed>
 ExtractSession::openEnvelopeMessage(std::span<const std::uint8_t> message, EnvelopeLock lock) {
-  auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture);
+  auto opened = openHiddenEnvelope(view_, message, lock, *keySlot_.picture,
+                                   layoutPassphrase_ ? &*layoutPassphrase_ : nullptr);
   if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
   if (auto* refused = std::get_if<EnvelopeRefusal>(&opened)) {
     noticeRefusal(*refused);

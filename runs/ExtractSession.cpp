@@ -56,7 +56,7 @@ Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesyst
   if (!carrier_->isGrayScale()) carrier_->promoteToTruecolour();
   if (!view_.drawCarrier(*carrier_)) return Outcome::Refused;
   view_.showCarrierCaption();
-  if (!carrierCapacity(*carrier_)) {
+  if (!carrierCapacity(*carrier_) && !adaptiveCarrierCapacity(*carrier_)) {
     showBox(view_, text::kNoHiddenMessage, true, {}, Severity::Warning, FailureKind::NoHiddenFile);
     carrierReady_ = false;
     carrier_.reset();
@@ -140,7 +140,7 @@ bool ExtractSession::ExtractToFile() {
   restored_.reset();
   written_ = 0;
   const std::optional<HiddenRecord> record = readRecord();
-  if (!record || !sealAllowsWriting(record->seal)) return false;
+  if (!record || (!record->adaptive && !sealAllowsWriting(record->seal))) return false;
   if (const std::optional<bool> placed = placeEnvelope(*record)) return *placed;
   return writeRecordBody(*record);
 }
@@ -153,6 +153,12 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
     return std::move(*record);
   }
   const HiddenRecordProblem problem = std::get<HiddenRecordProblem>(read);
+  if (problem == HiddenRecordProblem::NoRecordForThisKey) {
+    if (std::optional<HiddenRecord> adaptive = readAdaptiveLayout()) return adaptive;
+    notice(problemKind(problem), problemMessage(problem),
+           layoutPassphrase_ ? "" : std::string(text::kNoHiddenFileWithoutPassphrase));
+    return std::nullopt;
+  }
   notice(problemKind(problem), problemMessage(problem), {},
          problem == HiddenRecordProblem::NoMemory ? Severity::Critical : Severity::Warning);
   return std::nullopt;
@@ -203,7 +209,7 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record,
   if (deciphered)
     write(*deciphered);
   else
-    cipher::DecipherBody(record.body, key_, write);
+    plainBody(record, write);
   if (!written || !writer.commit()) return cannotWrite();
   extracting.finish();
   written_ = done;

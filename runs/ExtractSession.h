@@ -15,6 +15,7 @@
 #include "runs/EnvelopeMessage.h"
 #include "runs/HiddenRecord.h"
 #include "runs/KeyPicture.h"
+#include "runs/Layout.h"
 
 namespace velmoor::runs {
 
@@ -61,8 +62,13 @@ class ExtractSession {
     // For an envelope (an age file stored as "age"): what opens it. Known once the body is
     // deciphered; inspectMessageFile deciphers it for this alone.
     std::optional<EnvelopeLock> envelope;
+    Layout layout = Layout::Classic;
   };
   const std::optional<RecordFacts>& lastRecord() const { return lastRecord_; }
+  // Looks for an adaptive layout keyed with this passphrase too, and opens the envelope with it.
+  void findWithPassphrase(envelope::Passphrase passphrase) {
+    layoutPassphrase_ = std::move(passphrase);
+  }
   // Writes the file even when its seal says it was changed (after the warning).
   void ignoreBrokenSeal(bool ignore) { ignoreBrokenSeal_ = ignore; }
   // Whether an envelope is opened and its files restored, or written as NAME.age.
@@ -87,6 +93,13 @@ class ExtractSession {
   // The record with its seal's verdict; nothing (after its notice) when the signature does not
   // match or the head cannot be used.
   std::optional<HiddenRecord> readRecord();
+  // The envelope the adaptive layout holds for the key picture (and the passphrase, when one was
+  // given); nothing when it holds none.
+  std::optional<HiddenRecord> readAdaptiveLayout();
+  // The body in plain bytes, piece by piece: deciphered for a classic record, as it is for the
+  // adaptive layout's envelope.
+  void plainBody(const HiddenRecord& record,
+                 const std::function<void(std::span<const std::uint8_t>)>& output);
   // Tells the seal's verdict; false for a broken seal unless told to write anyway.
   bool sealAllowsWriting(carrier::SealVerdict seal);
   // Asks for the file's name, then deciphers and writes the body, or writes `deciphered` when
@@ -139,6 +152,7 @@ class ExtractSession {
   std::optional<envelope::RestoreReport> restored_;
   std::vector<envelope::ArchiveMember> listed_;
   bool envelopeListed_ = false;
+  std::optional<envelope::Passphrase> layoutPassphrase_;
   // The weight and kind of the last notice of the extraction under way, which its closing box
   // repeats.
   Severity stoppedBy_ = Severity::Warning;

@@ -24,6 +24,9 @@ struct HiddenRecord {
   std::int32_t length = 0;
   std::vector<std::uint8_t> body;  // still enciphered: the caller deciphers it in one go
   carrier::SealVerdict seal = carrier::SealVerdict::Absent;
+  // Read from the adaptive layout: the body is the envelope itself, whitening undone, and the
+  // envelope's own authentication stands for the seal.
+  bool adaptive = false;
 };
 
 enum class HiddenRecordProblem {

@@ -135,7 +135,8 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
-  const std::optional<std::int32_t> capacity = carrierCapacity(*carrier_);
+  const std::optional<std::int32_t> capacity =
+      layout_ == Layout::Adaptive ? adaptiveCarrierCapacity(*carrier_) : carrierCapacity(*carrier_);
   if (!capacity) {
     view_.setStatus(text::kWelcome);
     showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
@@ -176,12 +177,12 @@ std::optional<std::vector<std::uint8_t>> HideSession::readMessageFile(
   return message;
 }
 
-std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcome& outcome) {
+std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(
+    const EnvelopeRequest& request, std::uint64_t room, Outcome& outcome) {
   packed_.reset();
+  packedPassphrase_.reset();
   bool declined = false;
-  // Shorter than the capacity, as every message must be.
-  const auto room = static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0));
-  auto sealed = sealHiddenEnvelope(view_, *envelope_, *keySlot_.picture, room, declined);
+  auto sealed = sealHiddenEnvelope(view_, request, *keySlot_.picture, room, declined);
   if (declined) {
     outcome = Outcome::Cancelled;
     view_.setStatus(text::kWelcome);
@@ -195,6 +196,7 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(Outcom
   }
   auto& envelope = std::get<PackedEnvelope>(sealed);
   packed_ = HiddenMessage::Envelope{envelope.files, envelope.unpackedBytes, envelope.lock};
+  packedPassphrase_ = std::move(envelope.passphrase);
   view_.note(envelopeSizeNote(envelope, static_cast<std::uint64_t>(capacityBytes_)));
   return std::move(envelope.bytes);
 }
@@ -221,6 +223,7 @@ Outcome HideSession::loadMessageFile() {
                                              " Open Message File Which Should Be Hidden ",
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
+  if (layout_ == Layout::Adaptive) return hideAdaptive(*messagePath);
   // Refused now rather than stored where no extraction would ever accept it.
   if (!envelope_ && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
@@ -232,8 +235,12 @@ Outcome HideSession::loadMessageFile() {
   std::future<analysis::RsBeforeWriting> cleanRows;
   try {
     Outcome outcome = Outcome::Refused;
+    // Shorter than the capacity, as every message must be.
     auto message =
-        envelope_ ? sealEnvelopeMessage(outcome) : readMessageFile(*messagePath, outcome);
+        envelope_
+            ? sealEnvelopeMessage(
+                  *envelope_, static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0)), outcome)
+            : readMessageFile(*messagePath, outcome);
     if (!message) return outcome;
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record = carrier::buildPayloadRecord(

@@ -14,6 +14,7 @@
 #include "keying/KeyMaterial.h"
 #include "runs/EnvelopeMessage.h"
 #include "runs/KeyPicture.h"
+#include "runs/Layout.h"
 
 namespace velmoor::runs {
 
@@ -46,6 +47,7 @@ struct HiddenMessage {
     EnvelopeLock lock = EnvelopeLock::KeyPicture;
   };
   std::optional<Envelope> envelope;
+  Layout layout = Layout::Classic;
 };
 
 class HideSession {
@@ -66,6 +68,9 @@ class HideSession {
   void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
   // Refuses a message the front end stopped reading at `bytes`, more than it could ever hide.
   Outcome refuseMessageOfAtLeast(std::uint64_t bytes);
+  // Where the file goes: the classic record (the default), or the adaptive layout, which packs
+  // even one message file into an envelope sealed for the key picture.
+  void useLayout(Layout layout) { layout_ = layout; }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -92,7 +97,11 @@ class HideSession {
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
   // The envelope of the requested files, sealed; nothing after the refusal is shown.
-  std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(Outcome& outcome);
+  std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(const EnvelopeRequest& request,
+                                                               std::uint64_t room,
+                                                               Outcome& outcome);
+  // The hide run for the adaptive layout, from the envelope to the save.
+  Outcome hideAdaptive(const std::filesystem::path& messagePath);
   // Saves, reads the saved file back and puts it in place only when it shows the picture in
   // memory, which carries the record and any seal.
   Outcome saveCarrier(const std::filesystem::path& messagePath);
@@ -110,6 +119,8 @@ class HideSession {
   Writing writing_ = Writing::Replacement;
   std::optional<EnvelopeRequest> envelope_;
   std::optional<HiddenMessage::Envelope> packed_;
+  std::optional<envelope::Passphrase> packedPassphrase_;
+  Layout layout_ = Layout::Classic;
 };
 
 }  // namespace velmoor::runs

@@ -95,6 +95,10 @@ inline constexpr std::string_view kAgeFileForOthers =
     " The Hidden File Is An age File For Other Recipients : It Is Written As It Was Stored ";
 inline constexpr std::string_view kPassphraseNeeded =
     " The Hidden File Is Sealed With A Passphrase : None Was Given ";
+// No classic record and no adaptive layout for the key picture alone.
+inline constexpr std::string_view kNoHiddenFileWithoutPassphrase =
+    "no hidden file for this key picture; a file hidden with a passphrase is found only with it "
+    "(--passphrase)";
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
 inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
 inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";

@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   libbenchmark-dev  # the micro-benchmarks are built with the tests, so that they keep building
   imagemagick netpbm libtiff-tools giflib-tools libopenjp2-tools xvfb xauth x11-utils
   python3-pil python3-skimage  # a second PNG decoder; natural photographs for the detectors
+  python3-cryptography  # ChaCha20 for the adaptive layout's reader written from its document
   man-db bash-completion desktop-file-utils appstream dpkg-dev file
   pngcheck  # the structure of the PNG files we write
   age zstd  # envelopes must open with the reference age tool and zstd, and age files with ours

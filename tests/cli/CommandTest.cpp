@@ -14,8 +14,8 @@ namespace velmoor::testing {
 namespace {
 
 TEST_F(Command, HidesAndExtractsAndRefusesToReplaceWithoutForce) {
-  const std::string hide = "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
-                           at("secret.txt") + " -o " + at("out.tif");
+  const std::string hide = "hide --layout classic -c " + at("carrier.png") + " -k " +
+                           at("key.png") + " -m " + at("secret.txt") + " -o " + at("out.tif");
   CommandRun run = velmoor(hide);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(" Image Successully Saved , Location : "), std::string::npos);
@@ -49,8 +49,8 @@ TEST_F(Command, ShowsProgressInPlaceOnATerminalAndNothingOnAPipe) {
   ASSERT_FALSE(
       image::saveImage(randomPicture(600, 400, 3), folder / "large.png", image::FormatCode::Png));
   writeBytes(folder / "long.bin", std::vector<std::uint8_t>(60000, 7));
-  const std::string hide = "hide -c " + at("large.png") + " -k " + at("key.png") + " -m " +
-                           at("long.bin") + " -f -o " + at("out.png");
+  const std::string hide = "hide --layout classic -c " + at("large.png") + " -k " + at("key.png") +
+                           " -m " + at("long.bin") + " -f -o " + at("out.png");
 
   CommandRun shown = velmoorOnATerminal(hide);
   ASSERT_EQ(shown.exitCode, 0) << shown.output;
@@ -110,8 +110,8 @@ TEST_F(Command, KeyCheckSaysWhyAPictureCannotBeRead) {
 }
 
 TEST_F(Command, SaysWhetherTheSealHoldsAndRefusesAlteredFiles) {
-  ASSERT_EQ(velmoor("hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
-                    at("secret.txt") + " -o " + at("out.png"))
+  ASSERT_EQ(velmoor("hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") +
+                    " -m " + at("secret.txt") + " -o " + at("out.png"))
                 .exitCode,
             0);
   const std::string extract = "extract -k " + at("key.png") + " -o " + at("back") + " -i ";
@@ -146,7 +146,7 @@ TEST_F(Command, EveryRefusalSaysWhichFileAndWhy) {
   const std::string longName(251, 'n');  // with ".png", the longest name there is
   const auto hide = [&](const std::string& c, const std::string& k, const std::string& m,
                         const std::string& o) {
-    return "hide -c " + at(c) + " -k " + at(k) + " -m " + at(m) + " -o " + at(o);
+    return "hide --layout classic -c " + at(c) + " -k " + at(k) + " -m " + at(m) + " -o " + at(o);
   };
   const struct {
     std::string arguments;

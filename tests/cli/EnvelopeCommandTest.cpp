@@ -91,11 +91,12 @@ TEST_F(EnvelopeCommand, AFolderAndAFileComeBackWithNamesBitsAndTimesThroughThePr
             0);
 }
 
+// The classic record: its envelope is found with the key picture alone.
 TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNothing) {
-  ASSERT_EQ(
-      velmoor(hideInto("sealed.png") + " -m " + at("secret.txt") + " --passphrase-file " + at("pw"))
-          .exitCode,
-      0);
+  ASSERT_EQ(velmoor(hideInto("sealed.png") + " --layout classic -m " + at("secret.txt") +
+                    " --passphrase-file " + at("pw"))
+                .exitCode,
+            0);
   // info names the lock, and lists the files only when given the passphrase.
   CommandRun info = velmoor("info " + at("sealed.png") + " -k " + at("key.png"));
   EXPECT_EQ(info.exitCode, 0) << info.output;
@@ -111,7 +112,8 @@ TEST_F(EnvelopeCommand, AWrongPassphraseOrAHostileEnvelopeIsRefusedAndWritesNoth
   const auto hostile = fixtures::zstdCompressed(fixtures::tarFile("../escape", "x"));
   fixtures::writeBytes(folder / "hostile.age",
                        envelope::sealAgeFile(hostile, envelope::Passphrase("correct horse"), 10));
-  ASSERT_EQ(velmoor(hideInto("hostile.png") + " -m " + at("hostile.age")).exitCode, 0);
+  ASSERT_EQ(velmoor(hideInto("hostile.png") + " --layout classic -m " + at("hostile.age")).exitCode,
+            0);
 
   struct Case {
     std::string picture, passphraseFile;
@@ -280,7 +282,8 @@ TEST_F(EnvelopeCommand, AnyTarThatTarWritesIsRestored) {
                          envelope::sealAgeFile(fixtures::readBytes(folder / "made.tar"),
                                                envelope::Passphrase("correct horse"), 10));
     std::filesystem::remove_all(folder / "back");
-    ASSERT_EQ(velmoor(hideInto("tar.png") + " -m " + at("made.age") + " -f").exitCode, 0);
+    ASSERT_EQ(velmoor(hideInto("tar.png") + " -m " + at("made.age") + " --layout classic -f").exitCode,
+              0);
     const CommandRun run =
         velmoor(extractFrom("tar.png") + " -o " + at("back") + " --passphrase-file " + at("pw"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -293,7 +296,8 @@ TEST_F(EnvelopeCommand, AnyTarThatTarWritesIsRestored) {
   fixtures::writeBytes(
       folder / "plain.age",
       envelope::sealAgeFile(plainBytes, envelope::Passphrase("correct horse"), 10));
-  ASSERT_EQ(velmoor(hideInto("plain.png") + " -m " + at("plain.age")).exitCode, 0);
+  ASSERT_EQ(velmoor(hideInto("plain.png") + " -m " + at("plain.age") + " --layout classic").exitCode,
+            0);
   const CommandRun run = velmoor(extractFrom("plain.png") + " -o " + at("plain.out") +
                                  " --passphrase-file " + at("pw"));
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -28,7 +28,8 @@ class FailureReport : public Command {
     writeBytes(folder / name, {text.begin(), text.end()});
   }
   std::string hideInto(const std::string& output) const {
-    return "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -o " + at(output);
+    return "hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") + " -o " +
+           at(output);
   }
   std::string extractFrom(const std::string& picture) const {
     return "extract -i " + at(picture) + " -k " + at("key.png");

@@ -28,9 +28,9 @@ class HiddenAgeFile : public Command {
     fixtures::writeBytes(folder / "pw", {'h', 'o', 'r', 's', 'e', '\n'});
     fixtures::writeBytes(folder / "wrong", {'H', 'o', 'r', 's', 'e', '\n'});
   }
-  // Hides `file` the way any file is hidden: no envelope asked for.
+  // Hides `file` the way any file was hidden before envelopes: the classic record, no envelope.
   void hideAsItIs(const std::string& file, const std::string& picture) const {
-    const CommandRun hidden = velmoor("hide -c " + at("carrier.png") + " -k " + at("key.png") +
+    const CommandRun hidden = velmoor("hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") +
                                       " -m " + at(file) + " -o " + at(picture));
     ASSERT_EQ(hidden.exitCode, 0) << hidden.output;
   }

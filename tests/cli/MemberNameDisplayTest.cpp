@@ -19,7 +19,7 @@ const std::string kEscaped = "invoice\\u202efdp.exe";
 TEST_F(Command, ADeceptiveNameIsRefusedWhenHidingAndShownEscapedOnATerminal) {
   std::filesystem::create_directory(folder / "in");
   fixtures::writeBytes(folder / "in" / kDeceptive, {'M', 'Z'});
-  const std::string hide = "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -o ";
+  const std::string hide = "hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") + " -o ";
   const CommandRun refused = velmoorProgram(hide + at("refused.png") + " -m " + at("in"));
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.output.find("U+202E"), std::string::npos) << refused.output;

@@ -18,8 +18,8 @@ class Misuse : public Command {
  protected:
   std::string hide(const std::string& message, const std::string& output,
                    const std::string& key = "key.png") const {
-    return "hide -c " + at("carrier.png") + " -k " + at(key) + " -m " + message + " -o " +
-           at(output);
+    return "hide --layout classic -c " + at("carrier.png") + " -k " + at(key) + " -m " + message +
+           " -o " + at(output);
   }
   std::string extract(const std::string& picture, const std::string& output) const {
     return "extract -i " + at(picture) + " -k " + at("key.png") + " -o " + output;
@@ -46,8 +46,8 @@ TEST_F(Misuse, AnOutputNamingTheKeyPictureIsRefusedWhateverItsName) {
   EXPECT_NE(run.output.find("is the key picture"), std::string::npos) << run.output;
   EXPECT_EQ(read("key.png"), key);
   // The carrier itself may still be replaced on purpose.
-  EXPECT_EQ(velmoor("hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
-                    at("secret.txt") + " -o " + at("carrier.png") + " --force")
+  EXPECT_EQ(velmoor("hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") +
+                    " -m " + at("secret.txt") + " -o " + at("carrier.png") + " --force")
                 .exitCode,
             0);
 }

@@ -15,8 +15,8 @@ using nlohmann::json;
 class Scripting : public Command {
  protected:
   std::string hideCommand(const std::string& message, const std::string& output) const {
-    return "hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " + message + " -o " +
-           at(output);
+    return "hide --layout classic -c " + at("carrier.png") + " -k " + at("key.png") + " -m " +
+           message + " -o " + at(output);
   }
   std::string extractCommand(const std::string& picture, const std::string& output) const {
     return "extract -i " + at(picture) + " -k " + at("key.png") + " -o " + output;
@@ -162,8 +162,8 @@ TEST_F(Scripting, AnalyseReadsAPictureAndPredictsAHide) {
   EXPECT_EQ(velmoor("analyse --payload 999999 " + at("carrier.png")).exitCode, 1);
 
   // A picture narrower than any carrier: info says so, analyse reports but predicts nothing.
-  ASSERT_FALSE(image::saveImage(randomPicture(89, 120, 3), folder / "narrow.png",
-                                image::FormatCode::Png));
+  ASSERT_FALSE(
+      image::saveImage(randomPicture(89, 120, 3), folder / "narrow.png", image::FormatCode::Png));
   run = velmoor("info " + at("narrow.png"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("capacity:       none: narrower than 90 pixels"), std::string::npos)

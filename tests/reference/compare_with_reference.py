@@ -52,7 +52,7 @@ def main():
             # value one step from the carrier's at most, or two where a fitting 0 or 255 moves
             # inward.
             for embed in ("replacement", "matching"):
-                subprocess.run([velmoor, "hide", "-c", carrier, "-k", key, "-m", message, "-o", ours,
+                subprocess.run([velmoor, "hide", "--layout", "classic", "-c", carrier, "-k", key, "-m", message, "-o", ours,
                                 "--force", "--embed", embed], check=True, stdout=subprocess.DEVNULL)
                 written = pixels(ours, cw, ch)
                 if embed == "replacement":

@@ -49,7 +49,8 @@ TEST_F(ExtractTest, GatesOnPictureThenKeyAndRefusesNarrowPictures) {
   ScriptedExtract view;
   runs::ExtractSession session(view, keyMaterial);
   EXPECT_EQ(session.extractMessageFile(), runs::Outcome::Refused);
-  view.answers = {picture("narrow.png", randomPicture(89, 90))};
+  // Too narrow for a record and too small for the adaptive layout.
+  view.answers = {picture("narrow.png", randomPicture(89, 11))};
   EXPECT_EQ(session.loadStegImage(), runs::Outcome::Refused);
   EXPECT_EQ(session.extractMessageFile(), runs::Outcome::Refused);
   view.answers = {picture("wide.png", randomPicture(90, 2))};

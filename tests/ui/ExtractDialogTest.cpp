@@ -36,7 +36,8 @@ class ExtractDialogTest : public QObject {
     const auto key = savePicture(*folder_, "key.png", randomPicture(64, 64, 77));
     savePicture(*folder_, "other.png", randomPicture(64, 64, 78));
     savePicture(*folder_, "flat.png", solidPicture(50, 50, {0, 0, 0}));
-    savePicture(*folder_, "narrow.png", randomPicture(89, 60, 3));
+    // Too narrow for a record and too small for the adaptive layout.
+    savePicture(*folder_, "narrow.png", randomPicture(89, 11, 3));
     const auto note = saveFile(*folder_, "note.txt", 300);
     // The picture to extract from, made by the hide run itself.
     ScriptedHide hide;

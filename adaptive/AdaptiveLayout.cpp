@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "adaptive/AdaptiveLayout.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "adaptive/KeyedOrder.h"
+#include "adaptive/ParallelFor.h"
+#include "adaptive/SyndromeTrellisCode.h"
+
+namespace velmoor::adaptive {
+
+namespace {
+
+constexpr std::uint64_t kMostBitsTenths = 4, kQuietBitsTenths = 1;
+
+std::uint64_t bodyElements(std::uint64_t elements) {
+  return elements > kHeaderElements ? elements - kHeaderElements : 0;
+}
+
+// ChaCha20 (IETF, zero nonce, counter 0) with the whitening key over header and body as one
+// stream.
+void whiten(const LayoutKeys& keys, std::span<std::uint8_t> stream) {
+  static constexpr std::uint8_t kNonce[crypto_stream_chacha20_ietf_NONCEBYTES] = {};
+  crypto_stream_chacha20_ietf_xor(stream.data(), stream.data(), stream.size(), kNonce,
+                                  keys.whitening.data());
+}
+
+// Bit b of byte k is bit 8k + b.
+std::vector<std::uint8_t> toBits(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> bits(bytes.size() * 8);
+  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = (bytes[i / 8] >> (i % 8)) & 1;
+  return bits;
+}
+
+void fromBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    bytes[i / 8] |= static_cast<std::uint8_t>((bits[i] & 1) << (i % 8));
+}
+
+// The elements at places [begin, end) of the order. Worked out before any of them is read: a
+// loop free of the order's branches lets the reads that follow miss the cache all at once.
+std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
+                                      std::uint64_t end) {
+  std::vector<std::uint64_t> elements(end - begin);
+  for (std::uint64_t i = begin; i < end; ++i) elements[i - begin] = order[i];
+  return elements;
+}
+
+// The lowest bits at places [begin, end) of the order.
+std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
+                                     std::uint64_t begin, std::uint64_t end) {
+  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+  std::vector<std::uint8_t> bits(elements.size());
+  for (std::size_t k = 0; k < elements.size(); ++k) bits[k] = lowBits[elements[k]] & 1;
+  return bits;
+}
+
+// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`. The
+// places' elements are let go before the trellis runs and found again for the few it changes:
+// peak memory, not time, is what two segments side by side run short of.
+void embedRun(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
+              std::span<const float> costs, std::uint64_t begin, std::uint64_t end,
+              std::span<const std::uint8_t> message, std::vector<std::uint64_t>& changed) {
+  std::vector<std::uint8_t> bits(end - begin);
+  std::vector<float> placeCosts(end - begin);
+  {
+    const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      bits[k] = lowBits[elements[k]] & 1;
+      placeCosts[k] = costs[elements[k]];
+    }
+  }
+  const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
+  for (std::size_t k = 0; k < stego.size(); ++k)
+    if (stego[k] != bits[k]) changed.push_back(order[begin + k]);
+}
+
+}  // namespace
+
+std::uint64_t layoutCapacity(std::uint64_t elements) {
+  return bodyElements(elements) * kMostBitsTenths / 80;
+}
+
+std::uint64_t quietCapacity(std::uint64_t elements) {
+  return bodyElements(elements) * kQuietBitsTenths / 80;
+}
+
+std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
+                                        std::span<const std::uint8_t> lowBits,
+                                        std::span<const float> costs,
+                                        std::span<const std::uint8_t> payload) {
+  const std::uint64_t n = lowBits.size();
+  if (costs.size() != n) throw std::invalid_argument("one cost per element");
+  if (layoutCapacity(n) == 0 || payload.size() > layoutCapacity(n) || payload.size() > UINT32_MAX)
+    throw std::length_error("payload longer than the cover carries");
+  std::vector<std::uint8_t> stream(kHeaderBytes + payload.size(), 0);
+  for (int b = 0; b < 4; ++b)
+    stream[kCheckBytes + b] = static_cast<std::uint8_t>(payload.size() >> (8 * b));
+  std::copy(payload.begin(), payload.end(), stream.begin() + kHeaderBytes);
+  whiten(keys, stream);
+  const std::vector<std::uint8_t> bits = toBits(stream);
+  sodium_memzero(stream.data(), stream.size());
+
+  const KeyedOrder order(keys.order, n);
+  std::vector<std::uint64_t> changed;
+  embedRun(order, lowBits, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
+           changed);
+  const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
+  const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
+  std::vector<std::vector<std::uint64_t>> segmentChanges(segments.size());
+  parallelFor(segments.size(), [&](std::size_t k) {
+    const Segment& s = segments[k];
+    embedRun(order, lowBits, costs, kHeaderElements + s.elementBegin,
+             kHeaderElements + s.elementEnd,
+             body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), segmentChanges[k]);
+  });
+  for (auto& c : segmentChanges) {
+    changed.insert(changed.end(), c.begin(), c.end());
+    std::vector<std::uint64_t>().swap(c);
+  }
+  std::sort(changed.begin(), changed.end());
+  return changed;
+}
+
+std::optional<std::vector<std::uint8_t>> extractPayload(const LayoutKeys& keys,
+                                                        std::span<const std::uint8_t> lowBits) {
+  const std::uint64_t n = lowBits.size();
+  if (layoutCapacity(n) == 0) return std::nullopt;
+  const KeyedOrder order(keys.order, n);
+  std::vector<std::uint8_t> stream(kHeaderBytes);
+  fromBits(extractSyndrome(gatherBits(order, lowBits, 0, kHeaderElements), kHeaderBytes * 8),
+           stream);
+  whiten(keys, stream);
+  if (!std::all_of(stream.begin(), stream.begin() + kCheckBytes, [](auto b) { return b == 0; }))
+    return std::nullopt;
+  std::uint64_t length = 0;
+  for (int b = 3; b >= 0; --b) length = (length << 8) | stream[kCheckBytes + b];
+  if (length > layoutCapacity(n)) return std::nullopt;
+
+  const auto segments = splitIntoSegments(n - kHeaderElements, length * 8, kSegmentElements);
+  std::vector<std::uint8_t> bodyBits(length * 8);
+  parallelFor(segments.size(), [&](std::size_t k) {
+    const Segment& s = segments[k];
+    const auto bits = extractSyndrome(gatherBits(order, lowBits, kHeaderElements + s.elementBegin,
+                                                 kHeaderElements + s.elementEnd),
+                                      s.messageEnd - s.messageBegin);
+    std::copy(bits.begin(), bits.end(), bodyBits.begin() + s.messageBegin);
+  });
+  stream.resize(kHeaderBytes + length);
+  fromBits(bodyBits, std::span(stream).subspan(kHeaderBytes));
+  // The keystream runs over header and body alike: the header is whitened again, then dropped.
+  std::fill(stream.begin(), stream.begin() + kHeaderBytes, 0);
+  whiten(keys, stream);
+  return std::vector<std::uint8_t>(stream.begin() + kHeaderBytes, stream.end());
+}
+
+}  // namespace velmoor::adaptive

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The extract run's adaptive layout: looked for when the picture holds no classic record for the
+// key picture, keyed by the key picture and, when the user gave one, the passphrase.
+#include <new>
+#include <stdexcept>
+
+#include "adaptive/LayoutKeys.h"
+#include "adaptive/PixelCover.h"
+#include "cipher/Cipher.h"
+#include "keying/SealKey.h"
+#include "runs/ExtractSession.h"
+
+namespace velmoor::runs {
+
+std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
+  const std::span<const std::uint8_t> passphrase =
+      layoutPassphrase_ ? layoutPassphrase_->bytes() : std::span<const std::uint8_t>();
+  std::optional<std::vector<std::uint8_t>> envelope;
+  try {
+    const auto sealKey = keying::deriveSealKey(*keySlot_.picture);
+    envelope = adaptive::readFromPixels(*carrier_, adaptive::deriveLayoutKeys(sealKey, passphrase));
+    // A passphrase given for an age file inside need not key the layout: without it too.
+    if (!envelope && !passphrase.empty())
+      envelope = adaptive::readFromPixels(*carrier_, adaptive::deriveLayoutKeys(sealKey, {}));
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::runtime_error&) {  // scrypt found no memory
+    return std::nullopt;
+  }
+  if (!envelope) return std::nullopt;
+  HiddenRecord record{std::string(envelope::kEnvelopeExtension),
+                      static_cast<std::int32_t>(envelope->size()), std::move(*envelope),
+                      carrier::SealVerdict::Absent, true};
+  sealVerdict_ = record.seal;
+  lastRecord_ = RecordFacts{record.extension, record.length, std::nullopt, Layout::Adaptive};
+  return record;
+}
+
+void ExtractSession::plainBody(const HiddenRecord& record,
+                               const std::function<void(std::span<const std::uint8_t>)>& output) {
+  if (record.adaptive)
+    output(record.body);
+  else
+    cipher::DecipherBody(record.body, key_, output);
+}
+
+}  // namespace velmoor::runs

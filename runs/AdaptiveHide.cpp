@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The hide run's adaptive layout: the message always travels as an envelope, keyed into the
+// picture's colour values by the key picture (and the passphrase that seals the envelope).
+#include <new>
+#include <stdexcept>
+
+#include "adaptive/LayoutKeys.h"
+#include "adaptive/PixelCover.h"
+#include "carrier/RandomBits.h"
+#include "keying/SealKey.h"
+#include "runs/HideSession.h"
+#include "runs/Messages.h"
+#include "runs/StepProgress.h"
+
+namespace velmoor::runs {
+
+Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
+  lastHidden_.reset();
+  const EnvelopeRequest request =
+      envelope_ ? *envelope_ : EnvelopeRequest{{messagePath}, EnvelopeLock::KeyPicture};
+  try {
+    Outcome outcome = Outcome::Refused;
+    const auto room = static_cast<std::uint64_t>(std::max(capacityBytes_, 0));
+    std::optional<std::vector<std::uint8_t>> message = sealEnvelopeMessage(request, room, outcome);
+    if (!message) return outcome;
+    beginLongStep(view_, LongStep::Enciphering);
+    const std::span<const std::uint8_t> passphrase =
+        packedPassphrase_ ? packedPassphrase_->bytes() : std::span<const std::uint8_t>();
+    const adaptive::LayoutKeys keys =
+        adaptive::deriveLayoutKeys(keying::deriveSealKey(*keySlot_.picture), passphrase);
+    packedPassphrase_.reset();
+    carrier::SystemRandomBits coins;
+    adaptive::hideInPixels(*carrier_, keys, *message, coins);
+    lastHidden_ = HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),
+                                false,           {},
+                                packed_,         Layout::Adaptive};
+  } catch (const std::bad_alloc&) {
+    return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
+  } catch (const std::runtime_error&) {  // scrypt found no memory for the layout's key
+    return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
+  }
+  view_.setStatus(text::kWelcome);
+  showBox(view_, text::kMessageWritten, false);
+  return saveCarrier(messagePath);
+}
+
+}  // namespace velmoor::runs

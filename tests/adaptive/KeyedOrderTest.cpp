@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "TestKeys.h"
+#include "adaptive/KeyedOrder.h"
+#include "adaptive/LayoutKeys.h"
+
+namespace velmoor::adaptive {
+namespace {
+
+std::vector<std::uint64_t> places(const KeyedOrder& order) {
+  std::vector<std::uint64_t> p(order.size());
+  for (std::uint64_t i = 0; i < p.size(); ++i) p[i] = order[i];
+  return p;
+}
+
+TEST(KeyedOrder, VisitsEveryElementOnce) {
+  const LayoutKeys keys = deriveLayoutKeys(sealKey(1), {});
+  for (std::uint64_t n : {1, 2, 3, 4, 5, 17, 1000, 4097, 65536}) {
+    std::vector<std::uint64_t> p = places(KeyedOrder(keys.order, n));
+    std::sort(p.begin(), p.end());
+    std::vector<std::uint64_t> all(n);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(p, all) << n;
+  }
+}
+
+TEST(KeyedOrder, EachKeyOrdersItsOwnWay) {
+  const LayoutKeys a = deriveLayoutKeys(sealKey(1), {}), b = deriveLayoutKeys(sealKey(2), {});
+  const auto pa = places(KeyedOrder(a.order, 10000)), pb = places(KeyedOrder(b.order, 10000));
+  EXPECT_EQ(pa, places(KeyedOrder(a.order, 10000)));
+  std::size_t same = 0, inPlace = 0;
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    same += pa[i] == pb[i];
+    inPlace += pa[i] == i;
+  }
+  EXPECT_LT(same, 20u);
+  EXPECT_LT(inPlace, 20u);
+  // The first places spread over the whole cover, not over its start.
+  std::uint64_t firstHalf = 0;
+  for (std::size_t i = 0; i < 1000; ++i) firstHalf += pa[i] < 5000;
+  EXPECT_NEAR(double(firstHalf), 500, 80);
+}
+
+TEST(LayoutKeys, EachLabelAndPassphraseGivesItsOwnKeys) {
+  const std::string pass = "correct horse", other = "correct horsf";
+  const auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  const LayoutKeys plain = deriveLayoutKeys(sealKey(1), {});
+  const LayoutKeys withPass = deriveLayoutKeys(sealKey(1), bytes(pass));
+  const LayoutKeys withOther = deriveLayoutKeys(sealKey(1), bytes(other));
+  const LayoutKeys otherPicture = deriveLayoutKeys(sealKey(2), bytes(pass));
+  EXPECT_NE(plain.order, plain.whitening);
+  EXPECT_NE(plain.order, withPass.order);
+  EXPECT_NE(withPass.order, withOther.order);
+  EXPECT_NE(withPass.whitening, otherPicture.whitening);
+  EXPECT_EQ(withPass.order, deriveLayoutKeys(sealKey(1), bytes(pass)).order);
+}
+
+}  // namespace
+}  // namespace velmoor::adaptive
