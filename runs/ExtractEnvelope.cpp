@@ -118,8 +118,11 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
            Severity::Critical);
     return false;
   }
-  auto restored = envelope::restoreEnvelope(opened, extractedPath_,
-                                            {.replaceExisting = view_.replacesRestoredFiles()});
+  auto restored = envelope::restoreEnvelope(
+      opened, extractedPath_,
+      {.replaceExisting = view_.replacesRestoredFiles(),
+       .protectedFiles = {{keySlot_.path, std::string(text::kIsTheKeyPicture)},
+                          {carrierPath_, std::string(text::kIsThePictureRead)}}});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&restored)) {
     const EnvelopeRefusal refused = envelopeRefusal(*problem);
     notice(refused.text, refused.reason, refused.severity);
