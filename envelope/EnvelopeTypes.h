@@ -21,7 +21,7 @@ enum class ProblemKind {
   NotArchive,        // the plaintext is not a compressed tar stream (use the plain bytes)
   UnsafeMember,      // a member that would land outside the folder, or is no file or folder
   ArchiveDamaged,    // the compressed tar stream breaks off or contradicts itself
-  UnpackedTooLarge,  // more than the limit, or than the free space, once unpacked
+  UnpackedTooLarge,  // more than a limit (bytes, members, depth) or the free space allows
   TargetExists,      // a restored name is taken and may not be replaced
   NotSingleFile,     // a single file's bytes were asked for, but the envelope holds more
   WriteFailed        // the system refused a write while restoring

@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
-#include <set>
 
 #include "envelope/MemberName.h"
 #include "envelope/SecretBytes.h"
 #include "envelope/TarArchive.h"
 #include "files/FileDescriptor.h"
+#include "files/InterruptCleanup.h"
 #include "files/RandomName.h"
+#include "files/Umask.h"
 
 namespace velmoor::envelope {
 
@@ -27,59 +27,15 @@ using files::FileDescriptor;
 namespace {
 
 constexpr std::uint64_t kRoomPerMember = 4096;  // a block for each name, beside its bytes
-constexpr mode_t kRestoredBits = 01777;         // never set-user-ID or set-group-ID
+constexpr mode_t kRestoredBits = 0777;          // never set-user-ID, set-group-ID or sticky
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 EnvelopeProblem writeProblem(const std::string& what) {
   return {ProblemKind::WriteFailed, what + ": " + std::strerror(errno)};
 }
 
-std::string joined(const std::vector<std::string>& parts, std::size_t count) {
-  std::string name;
-  for (std::size_t i = 0; i < count; ++i) name += (i ? "/" : "") + parts[i];
-  return name;
-}
-
-// Opens the folder made of the first `count` parts beneath `base`, never following a link;
-// creates missing parts when `created` is given, noting each one it made.
-FileDescriptor openFolderBeneath(int base, const std::vector<std::string>& parts, std::size_t count,
-                                 std::vector<std::string>* created) {
-  FileDescriptor folder(::fcntl(base, F_DUPFD_CLOEXEC, 0));
-  for (std::size_t i = 0; i < count && folder.valid(); ++i) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int next = ::openat(folder.get(), parts[i].c_str(), kFlags);
-    if (next < 0 && errno == ENOENT && created != nullptr) {
-      if (::mkdirat(folder.get(), parts[i].c_str(), 0777) == 0)
-        created->push_back(joined(parts, i + 1));
-      next = ::openat(folder.get(), parts[i].c_str(), kFlags);
-    }
-    folder = FileDescriptor(next);
-  }
-  return folder;
-}
-
-// What stands under `name` beneath `base` (following no link): its lstat mode, 0 when nothing.
-std::optional<mode_t> standing(int base, const std::string& name) {
-  const auto parts = nameParts(name);
-  const FileDescriptor parent = openFolderBeneath(base, parts, parts.size() - 1, nullptr);
-  if (!parent.valid()) {
-    if (errno == ENOENT) return mode_t{0};
-    return std::nullopt;  // a link or a file where a folder should be
-  }
-  struct stat status {};
-  if (::fstatat(parent.get(), parts.back().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-    return status.st_mode;
-  return errno == ENOENT ? std::optional<mode_t>(0) : std::nullopt;
-}
-
-// The free space where `folder` is or would be created.
-std::uint64_t freeSpace(std::filesystem::path folder) {
-  std::error_code error;
-  while (!std::filesystem::exists(folder, error) && folder.has_parent_path() &&
-         folder.parent_path() != folder)
-    folder = folder.parent_path();
-  struct statvfs status {};
-  if (::statvfs(folder.c_str(), &status) != 0) return 0;
-  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+FileDescriptor openFolderAt(int parent, const std::string& name) {
+  return FileDescriptor(::openat(parent, name.c_str(), kFolderFlags));
 }
 
 // An absolute name without "." or ".." parts or a trailing '/', whose parents are its folders.
@@ -89,22 +45,58 @@ std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
   return path.has_filename() ? path : path.parent_path();
 }
 
+// The folder itself when something stands under its name, or else the nearest that does above
+// it, with the parts missing beneath that.
+struct NearestExisting {
+  std::filesystem::path existing;
+  std::vector<std::string> missing;
+};
+
+NearestExisting nearestExisting(const std::filesystem::path& absolute) {
+  NearestExisting found{absolute, {}};
+  struct stat status {};
+  while (::stat(found.existing.c_str(), &status) != 0 && errno == ENOENT &&
+         found.existing.has_relative_path()) {
+    found.missing.insert(found.missing.begin(), found.existing.filename().string());
+    found.existing = found.existing.parent_path();
+  }
+  return found;
+}
+
+// The free space where `folder` is or would be created.
+std::uint64_t freeSpace(const std::filesystem::path& folder) {
+  struct statvfs status {};
+  if (::statvfs(nearestExisting(folder).existing.c_str(), &status) != 0) return 0;
+  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
 class Restorer {
  public:
   Restorer(std::span<const std::uint8_t> archive, std::filesystem::path folder,
            const RestoreOptions& options)
-      : archive_(archive), folder_(absoluteFolder(folder)), options_(options) {}
-  ~Restorer() { rollBack(); }
+      : archive_(archive),
+        folder_(absoluteFolder(folder)),
+        options_(options),
+        umask_(files::processUmask()) {}
+  ~Restorer() {
+    if (!finished_) rollBack();
+  }
 
   std::variant<RestoreReport, EnvelopeProblem> run() {
     if (auto failed = checkMembers()) return *failed;
     if (auto failed = checkRoom()) return *failed;
+    findProtectedFiles();
     if (auto failed = openTarget()) return *failed;
     if (auto failed = checkTargets()) return *failed;
     if (auto failed = unpackIntoStaging()) return *failed;
-    if (auto failed = placeMembers()) return *failed;
-    finishFolders();
+    if (::syncfs(staging_.get()) != 0) return writeProblem(folder_.string());
+    signalsHeld_.emplace();  // from here on, a signal would cut the exchange of files short
+    done_.resize(tree_.size());
+    if (auto failed = place(MemberTree::root(), root_.get())) return *failed;
+    if (::syncfs(root_.get()) != 0) return writeProblem(folder_.string());
+    finishFolders(MemberTree::root(), root_.get());
     removeStaging();
+    openUpMadeFolders();
     finished_ = true;
     RestoreReport report;
     for (const ArchiveMember& member : members_) {
@@ -115,37 +107,40 @@ class Restorer {
   }
 
  private:
+  // What the restore did to a name in the tree, for putting it back and for the last touches.
+  struct Done {
+    bool made = false;     // a folder this restore made
+    bool placed = false;   // a file this restore put in place
+    std::string keptCopy;  // the replaced file's name in the staging folder
+  };
+  struct ProtectedIdentity {
+    dev_t device;
+    ino_t inode;
+    std::string why;
+  };
+
   // The free space bounds what the headers may declare, so that a stream declaring more is
   // refused at its header rather than inflated first.
   ReadLimits limits() const {
-    return {std::min(options_.maxUnpackedBytes, freeSpace(folder_)), kMaxMembers, options_.only};
+    return {std::min(options_.maxUnpackedBytes, freeSpace(folder_)), kMaxRestoredMembers,
+            options_.only};
   }
 
-  // 1. Every member is safe, the stream is whole, and no name is used twice or both as a file
-  //    and as a folder.
+  EnvelopeProblem taken(std::size_t node, const std::string& what) const {
+    return {ProblemKind::TargetExists,
+            "\"" + tree_.nameOf(node) + "\" " + what + " in " + folder_.string()};
+  }
+
+  // 1. Every member is safe and within the limits, the stream is whole, and no name is used
+  //    twice or both as a file and as a folder.
   std::optional<EnvelopeProblem> checkMembers() {
-    std::set<std::string> files;
-    std::set<std::string> folders;
-    auto failed = readArchive(archive_, limits(),
-                              [&](const ArchiveMember& member) -> std::optional<EnvelopeProblem> {
-                                const auto parts = nameParts(member.name);
-                                for (std::size_t i = 1; i < parts.size(); ++i)
-                                  folders.insert(joined(parts, i));
-                                if (member.kind == ArchiveMember::Kind::Folder)
-                                  folders.insert(member.name);
-                                else if (!files.insert(member.name).second)
-                                  return EnvelopeProblem{ProblemKind::UnsafeMember,
-                                                         "\"" + member.name + "\" appears twice"};
-                                members_.push_back(member);
-                                return std::nullopt;
-                              },
-                              {});
-    if (failed) return failed;
-    for (const std::string& folder : folders)
-      if (files.count(folder) != 0)
-        return EnvelopeProblem{ProblemKind::UnsafeMember,
-                               "\"" + folder + "\" is both a file and a folder"};
-    return std::nullopt;
+    return readArchive(archive_, limits(),
+                       [&](const ArchiveMember& member) -> std::optional<EnvelopeProblem> {
+                         if (auto refused = tree_.add(member, members_.size())) return refused;
+                         members_.push_back(member);
+                         return std::nullopt;
+                       },
+                       {});
   }
 
   // 2. The unpacked files fit in the free space.
@@ -159,70 +154,110 @@ class Restorer {
                                std::to_string(available) + " are free in " + folder_.string()};
   }
 
-  // 3. The target folder exists (made now, when it did not) and is open.
-  std::optional<EnvelopeProblem> openTarget() {
-    std::error_code error;
-    for (auto at = folder_; !std::filesystem::exists(at, error) && at.has_relative_path();
-         at = at.parent_path())
-      madeTarget_ = at;
-    if (!std::filesystem::create_directories(folder_, error) && error) {
-      errno = error.value();
-      return writeProblem(folder_.string());
+  void findProtectedFiles() {
+    for (const ProtectedFile& file : options_.protectedFiles) {
+      struct stat status {};
+      if (!file.path.empty() && ::stat(file.path.c_str(), &status) == 0)
+        protected_.push_back({status.st_dev, status.st_ino, file.why});
     }
-    root_ = FileDescriptor(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root_.valid()) return writeProblem(folder_.string());
+  }
+
+  std::optional<std::string> protectedReason(const struct stat& status) const {
+    for (const ProtectedIdentity& file : protected_)
+      if (file.device == status.st_dev && file.inode == status.st_ino) return file.why;
     return std::nullopt;
   }
 
-  // 4. No member would take a name that is in use, unless files may be replaced. Every name in
-  //    the way is counted, and the first few are named.
-  std::optional<EnvelopeProblem> checkTargets() const {
-    std::vector<std::string> taken;
-    for (const ArchiveMember& member : members_) {
-      const auto mode = standing(root_.get(), member.name);
-      const bool isFile = member.kind == ArchiveMember::Kind::File;
-      std::string what;
-      if (!mode)
-        what = " (a file or link stands in its way)";
-      else if (*mode == 0 || (isFile && S_ISREG(*mode) && options_.replaceExisting) ||
-               (!isFile && S_ISDIR(*mode)))
-        continue;
-      else if (isFile && !S_ISREG(*mode))
-        what = " (not a file there)";
-      else if (!isFile)
-        what = " (not a folder there)";
-      taken.push_back("\"" + member.name + "\"" + what);
+  // 3. The target folder is open; missing folders on its way are made, owner-only for now.
+  std::optional<EnvelopeProblem> openTarget() {
+    const NearestExisting found = nearestExisting(folder_);
+    FileDescriptor at(::open(found.existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at.valid()) return writeProblem(found.existing.string());
+    std::filesystem::path path = found.existing;
+    for (const std::string& part : found.missing) {
+      path /= part;
+      {
+        const files::SignalsHeld held;  // made and registered in one step
+        if (::mkdirat(at.get(), part.c_str(), 0700) != 0) return writeProblem(path.string());
+        if (madeOutermost_.empty()) madeOutermost_ = path;
+        madeRegistration_.hold(path.string(), madeOutermost_.string());
+      }
+      FileDescriptor inner = openFolderAt(at.get(), part);
+      if (!inner.valid()) return writeProblem(path.string());
+      madeFolders_.emplace_back(::fcntl(inner.get(), F_DUPFD_CLOEXEC, 0));
+      at = std::move(inner);
     }
-    if (taken.empty()) return std::nullopt;
-    return EnvelopeProblem{ProblemKind::TargetExists, takenNames(taken, folder_)};
+    root_ = std::move(at);
+    return std::nullopt;
   }
 
-  // 5. Every member is unpacked into a private folder inside the target.
+  // 4. No member would take a name that is in use, unless files may be replaced, nor replace a
+  //    protected file; every folder that gets new names can be written. Every name in the way is
+  //    counted, and the first few are named.
+  std::optional<EnvelopeProblem> checkTargets() const {
+    std::vector<std::string> clashes;
+    if (auto failed = checkTargets(MemberTree::root(), root_.get(), clashes)) return failed;
+    if (clashes.empty()) return std::nullopt;
+    return EnvelopeProblem{ProblemKind::TargetExists, takenNames(clashes, folder_)};
+  }
+
+  std::optional<EnvelopeProblem> checkTargets(std::size_t node, int folder,
+                                              std::vector<std::string>& clashes) const {
+    bool writesHere = false;
+    for (const auto& [part, child] : tree_.node(node).children) {
+      const std::string quoted = "\"" + tree_.nameOf(child) + "\"";
+      struct stat status {};
+      if (::fstatat(folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return writeProblem(quoted);
+        writesHere = true;
+        continue;
+      }
+      if (tree_.node(child).folder) {
+        if (!S_ISDIR(status.st_mode)) {
+          clashes.push_back(quoted + " (not a folder there)");
+          continue;
+        }
+        const FileDescriptor inner = openFolderAt(folder, part);
+        if (!inner.valid()) return writeProblem(quoted);
+        if (auto failed = checkTargets(child, inner.get(), clashes)) return failed;
+        continue;
+      }
+      if (const auto why = protectedReason(status)) return taken(child, *why);
+      if (!S_ISREG(status.st_mode))
+        clashes.push_back(quoted + " (not a file there)");
+      else if (!options_.replaceExisting)
+        clashes.push_back(quoted);
+      else
+        writesHere = true;
+    }
+    if (writesHere && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+      return writeProblem(node == MemberTree::root() ? folder_.string()
+                                                     : (folder_ / tree_.nameOf(node)).string());
+    return std::nullopt;
+  }
+
+  // 5. Every file is unpacked into a private folder inside the target, named by its number.
   std::optional<EnvelopeProblem> unpackIntoStaging() {
     if (auto failed = makeStaging()) return failed;
+    std::size_t number = 0;
     auto failed = readArchive(
         archive_, limits(),
         [&](const ArchiveMember& member) -> std::optional<EnvelopeProblem> {
           if (auto closed = finishStagedFile()) return closed;
-          const auto parts = nameParts(member.name);
-          const bool isFile = member.kind == ArchiveMember::Kind::File;
-          std::vector<std::string> made;
-          FileDescriptor parent = openFolderBeneath(
-              staging_.get(), parts, isFile ? parts.size() - 1 : parts.size(), &made);
-          if (!parent.valid()) return writeProblem("\"" + member.name + "\"");
-          if (!isFile) return std::nullopt;
-          current_ =
-              FileDescriptor(::openat(parent.get(), parts.back().c_str(),
+          current_ = number++;
+          if (member.kind != ArchiveMember::Kind::File) return std::nullopt;
+          stagingRegistration_.willMake(current_);
+          staged_ =
+              FileDescriptor(::openat(staging_.get(), std::to_string(current_).c_str(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-          currentMember_ = member;
-          if (!current_.valid()) return writeProblem("\"" + member.name + "\"");
+          if (!staged_.valid()) return writeProblem("\"" + member.name + "\"");
           return std::nullopt;
         },
         [&](std::span<const std::uint8_t> data) -> std::optional<EnvelopeProblem> {
           while (!data.empty()) {
-            const ssize_t wrote = ::write(current_.get(), data.data(), data.size());
+            const ssize_t wrote = ::write(staged_.get(), data.data(), data.size());
             if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return writeProblem("\"" + currentMember_.name + "\"");
+            if (wrote <= 0) return writeProblem("\"" + members_[current_].name + "\"");
             data = data.subspan(static_cast<std::size_t>(wrote));
           }
           return std::nullopt;
@@ -232,135 +267,188 @@ class Restorer {
   }
 
   std::optional<EnvelopeProblem> makeStaging() {
-    stagingName_ = files::randomName(".velmoor-");
-    if (::mkdirat(root_.get(), stagingName_.c_str(), 0700) != 0) {
-      stagingName_.clear();
-      return writeProblem(folder_.string());
-    }
-    staging_ = FileDescriptor(::openat(root_.get(), stagingName_.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const files::SignalsHeld held;  // made and registered in one step
+    const std::string name = files::randomName(".velmoor-");
+    if (::mkdirat(root_.get(), name.c_str(), 0700) != 0) return writeProblem(folder_.string());
+    stagingName_ = name;
+    stagingRegistration_.hold((folder_ / name).string());
+    staging_ = openFolderAt(root_.get(), name);
     if (!staging_.valid()) return writeProblem(folder_.string());
     return std::nullopt;
   }
 
-  // The file just unpacked gets its bits and time, and reaches the disk before it is named.
+  // The file just unpacked gets its bits and time; the sync after the last one covers them all.
   std::optional<EnvelopeProblem> finishStagedFile() {
-    if (!current_.valid()) return std::nullopt;
-    const ArchiveMember& member = currentMember_;
+    if (!staged_.valid()) return std::nullopt;
+    const ArchiveMember& member = members_[current_];
     const timespec times[2] = {{0, UTIME_OMIT},
                                {static_cast<time_t>(member.modifiedSeconds),
                                 static_cast<long>(member.modifiedNanoseconds)}};
-    if (::fchmod(current_.get(), member.permissions & kRestoredBits) != 0 ||
-        ::futimens(current_.get(), times) != 0 || ::fsync(current_.get()) != 0 || !current_.close())
+    if (::fchmod(staged_.get(), member.permissions & kRestoredBits & ~umask_) != 0 ||
+        ::futimens(staged_.get(), times) != 0 || !staged_.close())
       return writeProblem("\"" + member.name + "\"");
     return std::nullopt;
   }
 
-  // 6. Each member gets its name in the target; files are moved, folders made.
-  std::optional<EnvelopeProblem> placeMembers() {
-    for (const ArchiveMember& member : members_) {
-      const auto parts = nameParts(member.name);
-      if (member.kind == ArchiveMember::Kind::Folder) {
-        if (!openFolderBeneath(root_.get(), parts, parts.size(), &madeFolders_).valid())
-          return writeProblem("\"" + member.name + "\"");
+  // 6. Each name is placed, folder by folder: folders made (owner-only for now), files moved.
+  std::optional<EnvelopeProblem> place(std::size_t node, int folder) {
+    for (const auto& [part, child] : tree_.node(node).children) {
+      if (!tree_.node(child).folder) {
+        if (auto failed = placeFile(child, folder)) return failed;
         continue;
       }
-      const FileDescriptor from =
-          openFolderBeneath(staging_.get(), parts, parts.size() - 1, nullptr);
-      const FileDescriptor to =
-          openFolderBeneath(root_.get(), parts, parts.size() - 1, &madeFolders_);
-      if (!from.valid() || !to.valid()) return writeProblem("\"" + member.name + "\"");
-      if (auto failed = move(from.get(), to.get(), parts.back(), member.name)) return failed;
-      placed_.push_back(member.name);
+      FileDescriptor inner = openFolderAt(folder, part);
+      if (!inner.valid() && errno == ENOENT && ::mkdirat(folder, part.c_str(), 0700) == 0) {
+        done_[child].made = true;
+        inner = openFolderAt(folder, part);
+      }
+      if (!inner.valid()) return writeProblem("\"" + tree_.nameOf(child) + "\"");
+      if (auto failed = place(child, inner.get())) return failed;
     }
     return std::nullopt;
   }
 
-  std::optional<EnvelopeProblem> move(int from, int to, const std::string& leaf,
-                                      const std::string& name) {
-    const char* n = leaf.c_str();
-    if (options_.replaceExisting) {
-      if (::renameat(from, n, to, n) == 0) return std::nullopt;
-    } else if (::renameat2(from, n, to, n, RENAME_NOREPLACE) == 0) {
+  std::optional<EnvelopeProblem> placeFile(std::size_t node, int folder) {
+    const std::string staged = std::to_string(*tree_.node(node).member);
+    const char* leaf = tree_.node(node).part.c_str();
+    if (placeNew(staged.c_str(), folder, leaf)) {
+      done_[node].placed = true;
       return std::nullopt;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-      // A file system without RENAME_NOREPLACE: a new link never replaces either.
-      if (::linkat(from, n, to, n, 0) == 0) {
-        ::unlinkat(from, n, 0);
-        return std::nullopt;
-      }
     }
-    if (errno == EEXIST)
-      return EnvelopeProblem{ProblemKind::TargetExists,
-                             "\"" + name + "\" appeared in " + folder_.string() + " meanwhile"};
-    return writeProblem("\"" + name + "\"");
+    if (errno != EEXIST) return writeProblem("\"" + tree_.nameOf(node) + "\"");
+    if (!options_.replaceExisting) return taken(node, "appeared meanwhile");
+    return replaceFile(node, folder, staged);
+  }
+
+  // Never replaces; sets errno when it fails.
+  bool placeNew(const char* staged, int folder, const char* leaf) const {
+    if (::renameat2(staging_.get(), staged, folder, leaf, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: a new link never replaces either.
+    if (::linkat(staging_.get(), staged, folder, leaf, 0) != 0) return false;
+    ::unlinkat(staging_.get(), staged, 0);
+    return true;
+  }
+
+  // The file standing under the name goes into the staging folder as the new one takes its
+  // place, so that a failure later on can put it back. What stands there is checked again just
+  // before: a regular file, and no protected one.
+  std::optional<EnvelopeProblem> replaceFile(std::size_t node, int folder,
+                                             const std::string& staged) {
+    const char* leaf = tree_.node(node).part.c_str();
+    struct stat status {};
+    if (::fstatat(folder, leaf, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return writeProblem("\"" + tree_.nameOf(node) + "\"");
+    if (const auto why = protectedReason(status)) return taken(node, *why);
+    if (!S_ISREG(status.st_mode)) return taken(node, "is already something other than a file");
+    if (::renameat2(staging_.get(), staged.c_str(), folder, leaf, RENAME_EXCHANGE) == 0) {
+      done_[node] = {false, true, staged};
+      return std::nullopt;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return writeProblem("\"" + tree_.nameOf(node) + "\"");
+    // No exchange on this file system: the replaced file gets a second name here first.
+    const std::string copy = "r" + staged;
+    if (::linkat(folder, leaf, staging_.get(), copy.c_str(), 0) != 0)
+      return writeProblem("\"" + tree_.nameOf(node) + "\"");
+    if (::renameat(staging_.get(), staged.c_str(), folder, leaf) != 0) {
+      const EnvelopeProblem failed = writeProblem("\"" + tree_.nameOf(node) + "\"");
+      ::unlinkat(staging_.get(), copy.c_str(), 0);
+      return failed;
+    }
+    done_[node] = {false, true, copy};
+    return std::nullopt;
   }
 
   // 7. Folders made for members take the members' bits and times, deepest first, after every
-  //    file in them is in place.
-  void finishFolders() {
-    std::vector<const ArchiveMember*> folders;
-    for (const ArchiveMember& member : members_)
-      if (member.kind == ArchiveMember::Kind::Folder &&
-          std::find(madeFolders_.begin(), madeFolders_.end(), member.name) != madeFolders_.end())
-        folders.push_back(&member);
-    std::sort(folders.begin(), folders.end(),
-              [](const auto* a, const auto* b) { return a->name.size() > b->name.size(); });
-    for (const ArchiveMember* member : folders) {
-      const auto parts = nameParts(member->name);
-      const FileDescriptor folder = openFolderBeneath(root_.get(), parts, parts.size(), nullptr);
+  //    file in them is in place; folders made only on a member's way take the umask's mode.
+  void finishFolders(std::size_t node, int folder) const {
+    for (const auto& [part, child] : tree_.node(node).children) {
+      if (!tree_.node(child).folder) continue;
+      const FileDescriptor inner = openFolderAt(folder, part);
+      if (!inner.valid()) continue;
+      finishFolders(child, inner.get());
+      if (!done_[child].made) continue;
+      const auto member = tree_.node(child).member;
+      ::fchmod(inner.get(),
+               (member ? members_[*member].permissions : 0777) & kRestoredBits & ~umask_);
+      if (!member) continue;
       const timespec times[2] = {{0, UTIME_OMIT},
-                                 {static_cast<time_t>(member->modifiedSeconds),
-                                  static_cast<long>(member->modifiedNanoseconds)}};
-      ::fchmod(folder.get(), member->permissions & kRestoredBits);
-      ::futimens(folder.get(), times);
+                                 {static_cast<time_t>(members_[*member].modifiedSeconds),
+                                  static_cast<long>(members_[*member].modifiedNanoseconds)}};
+      ::futimens(inner.get(), times);
     }
   }
 
+  // The folders made for the target itself become what mkdir would have made.
+  void openUpMadeFolders() {
+    for (const FileDescriptor& made : madeFolders_) ::fchmod(made.get(), 0777 & ~umask_);
+    madeRegistration_.forget();
+  }
+
+  // The staged files that were not placed, and the files that were replaced.
   void removeStaging() {
     if (stagingName_.empty()) return;
+    for (std::size_t node = 0; node < tree_.size(); ++node) {
+      const auto member = tree_.node(node).member;
+      if (tree_.node(node).folder || !member) continue;
+      const Done done = node < done_.size() ? done_[node] : Done{};
+      if (!done.placed) ::unlinkat(staging_.get(), std::to_string(*member).c_str(), 0);
+      if (!done.keptCopy.empty()) ::unlinkat(staging_.get(), done.keptCopy.c_str(), 0);
+    }
     staging_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_ / stagingName_, ignored);
+    ::unlinkat(root_.get(), stagingName_.c_str(), AT_REMOVEDIR);
+    stagingRegistration_.forget();
     stagingName_.clear();
   }
 
-  // Whatever this run put in place goes again: files, then folders it made, deepest first.
-  void rollBack() {
-    if (finished_) return;
-    current_.reset();
-    removeStaging();
-    if (root_.valid()) {
-      for (const std::string& name : placed_) {
-        const auto parts = nameParts(name);
-        const FileDescriptor parent =
-            openFolderBeneath(root_.get(), parts, parts.size() - 1, nullptr);
-        if (parent.valid()) ::unlinkat(parent.get(), parts.back().c_str(), 0);
+  // Whatever this restore put in place goes again, replaced files come back, then the folders
+  // it made go, deepest first.
+  void undo(std::size_t node, int folder) {
+    for (const auto& [part, child] : tree_.node(node).children) {
+      const Done& done = done_[child];
+      if (tree_.node(child).folder) {
+        if (const FileDescriptor inner = openFolderAt(folder, part); inner.valid())
+          undo(child, inner.get());
+        if (done.made) ::unlinkat(folder, part.c_str(), AT_REMOVEDIR);
+      } else if (done.placed && done.keptCopy.empty()) {
+        ::unlinkat(folder, part.c_str(), 0);
+      } else if (done.placed) {
+        ::renameat(staging_.get(), done.keptCopy.c_str(), folder, part.c_str());
       }
-      std::sort(madeFolders_.begin(), madeFolders_.end(),
-                [](const auto& a, const auto& b) { return a.size() > b.size(); });
-      for (const std::string& name : madeFolders_)
-        ::unlinkat(root_.get(), name.c_str(), AT_REMOVEDIR);
     }
-    root_.reset();
-    std::error_code ignored;
-    if (!madeTarget_.empty())
-      for (auto at = folder_; std::filesystem::remove(at, ignored) && at != madeTarget_;)
-        at = at.parent_path();
   }
 
+  void rollBack() {
+    staged_.reset();
+    if (!done_.empty() && root_.valid()) undo(MemberTree::root(), root_.get());
+    removeStaging();
+    root_.reset();
+    madeFolders_.clear();
+    if (!madeOutermost_.empty())
+      for (auto at = folder_; ::rmdir(at.c_str()) == 0 && at != madeOutermost_;)
+        at = at.parent_path();
+    madeRegistration_.forget();
+  }
+
+  // First, so that it goes last: signals wait until the rollback is done.
+  std::optional<files::SignalsHeld> signalsHeld_;
   std::span<const std::uint8_t> archive_;
   std::filesystem::path folder_;
-  RestoreOptions options_;
+  const RestoreOptions& options_;
+  mode_t umask_;
   std::vector<ArchiveMember> members_;
-  std::filesystem::path madeTarget_;  // the outermost folder made for the target, if any
+  MemberTree tree_;
+  std::vector<ProtectedIdentity> protected_;
+  std::filesystem::path madeOutermost_;  // the outermost folder made for the target, if any
+  std::vector<FileDescriptor> madeFolders_;
+  files::RegisteredMadeFolders madeRegistration_;
   FileDescriptor root_;
   std::string stagingName_;
   FileDescriptor staging_;
-  FileDescriptor current_;
-  ArchiveMember currentMember_;  // the file being unpacked
-  std::vector<std::string> madeFolders_;
-  std::vector<std::string> placed_;
+  files::RegisteredStagingFolder stagingRegistration_;
+  FileDescriptor staged_;    // the file being unpacked
+  std::size_t current_ = 0;  // the number of the member being unpacked
+  std::vector<Done> done_;   // by node, once the names are being placed
   bool finished_ = false;
 };
 
@@ -381,6 +469,16 @@ std::variant<RestoreReport, EnvelopeProblem> restoreArchive(std::span<const std:
                                                             const RestoreOptions& options) {
   requireSodium();
   return Restorer(archive, folder, options).run();
+}
+
+std::optional<std::string> restoreFolderProblem(const std::filesystem::path& folder) {
+  const std::filesystem::path existing = nearestExisting(absoluteFolder(folder)).existing;
+  struct stat status {};
+  if (::stat(existing.c_str(), &status) != 0) return std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
+  if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return std::strerror(errno);
+  return std::nullopt;
 }
 
 }  // namespace velmoor::envelope

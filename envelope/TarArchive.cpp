@@ -276,7 +276,9 @@ std::optional<EnvelopeProblem> readArchive(std::span<const std::uint8_t> bytes,
                          " bytes or more unpacked, above the limit of " +
                          std::to_string(limits.maxUnpackedBytes));
     if (++members > limits.maxMembers)
-      return problem(ProblemKind::UnpackedTooLarge, "the envelope holds too many files");
+      return problem(ProblemKind::UnpackedTooLarge, "the envelope holds more than " +
+                                                        std::to_string(limits.maxMembers) +
+                                                        " files and folders, the most it may");
     if (member.name.empty()) continue;  // "./": the folder restored into, which keeps its own
     if (!isSelected(limits.only, member.name)) {
       if (member.kind == ArchiveMember::Kind::File) {

@@ -11,6 +11,7 @@
 
 #include "files/FileReading.h"
 #include "files/RandomName.h"
+#include "files/Umask.h"
 
 namespace velmoor::files {
 
@@ -24,11 +25,7 @@ std::filesystem::path temporaryNameIn(const std::filesystem::path& folder, int a
   return folder / randomName(".vm", static_cast<unsigned>(attempt));
 }
 
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
+mode_t newFileMode() { return 0666 & ~processUmask(); }
 
 void syncFolder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,20 +11,69 @@ namespace velmoor::files {
 
 namespace {
 
-// A slot is claimed by a writer (Filling), filled, then published (Ready); the handler removes
-// only published names. A handful is plenty: a run writes one file at a time.
+// A slot is claimed by a registration (Filling), filled, then published (Ready); the handler
+// acts only on published slots. A handful is plenty: a run writes one file or restores one folder
+// at a time.
 enum SlotState : int { Free, Filling, Ready };
 struct Slot {
   std::atomic<int> state{Free};
+  Registration::Kind kind{};            // set before the slot is published
+  std::atomic<std::uint64_t> extra{0};  // how many numbered files, or the outermost folder's length
   char path[PATH_MAX]{};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+constexpr std::size_t kNumberRoom = 22;  // '/', twenty digits and the end
 
 Slot registeredNames[8];  // see the header: the one global a signal handler needs
 
+// Writes `number` in decimal at `at`, ended by a null; safe in a signal handler.
+void writeNumber(char* at, std::uint64_t number) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *at++ = digits[--count];
+  *at = '\0';
+}
+
+void removeNumberedFiles(const Slot& slot) {
+  char path[PATH_MAX + kNumberRoom];
+  const std::size_t length = std::strlen(slot.path);
+  std::memcpy(path, slot.path, length);
+  path[length] = '/';
+  const std::uint64_t count = slot.extra.load(std::memory_order_acquire);
+  for (std::uint64_t number = 0; number < count; ++number) {
+    writeNumber(path + length + 1, number);
+    ::unlink(path);
+  }
+  path[length] = '\0';
+  ::rmdir(path);
+}
+
+void removeMadeFolders(const Slot& slot) {
+  char path[PATH_MAX];
+  std::size_t length = std::strlen(slot.path);
+  std::memcpy(path, slot.path, length + 1);
+  const std::uint64_t outermost = slot.extra.load(std::memory_order_acquire);
+  while (length >= outermost && length > 1 && ::rmdir(path) == 0) {
+    while (length > 0 && path[length - 1] != '/') --length;  // the part just removed
+    while (length > 1 && path[length - 1] == '/') --length;  // and the slash before it
+    path[length] = '\0';
+  }
+}
+
 void removeRegisteredNamesAndStop(int signal) {
-  for (Slot& slot : registeredNames)
-    if (slot.state.load(std::memory_order_acquire) == Ready) ::unlink(slot.path);
+  using Kind = Registration::Kind;
+  for (const Kind kind : {Kind::File, Kind::NumberedFiles, Kind::MadeFolders})
+    for (const Slot& slot : registeredNames) {
+      if (slot.state.load(std::memory_order_acquire) != Ready || slot.kind != kind) continue;
+      if (kind == Kind::File) ::unlink(slot.path);
+      if (kind == Kind::NumberedFiles) removeNumberedFiles(slot);
+      if (kind == Kind::MadeFolders) removeMadeFolders(slot);
+    }
   // SA_RESETHAND restored the default action; it takes effect once the handler returns.
   ::raise(signal);
 }
@@ -57,13 +106,16 @@ InterruptCleanup::~InterruptCleanup() {
     ::sigaction(kSignals[i], &previous_[i], nullptr);
 }
 
-void RegisteredName::hold(const std::string& path) {
+void Registration::hold(Kind kind, const std::string& path, std::uint64_t extra) {
   forget();
-  if (path.size() >= PATH_MAX) return;
+  const std::size_t room = kind == Kind::NumberedFiles ? kNumberRoom : 1;
+  if (path.size() + room > PATH_MAX) return;
   for (int i = 0; i < static_cast<int>(std::size(registeredNames)); ++i) {
     Slot& slot = registeredNames[i];
     int expected = Free;
     if (!slot.state.compare_exchange_strong(expected, Filling)) continue;
+    slot.kind = kind;
+    slot.extra.store(extra, std::memory_order_relaxed);
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     slot.state.store(Ready, std::memory_order_release);
     slot_ = i;
@@ -71,10 +123,14 @@ void RegisteredName::hold(const std::string& path) {
   }
 }
 
-void RegisteredName::forget() {
+void Registration::forget() {
   if (slot_ < 0) return;
   registeredNames[slot_].state.store(Free, std::memory_order_release);
   slot_ = -1;
+}
+
+void RegisteredStagingFolder::willMake(std::uint64_t number) {
+  if (slot_ >= 0) registeredNames[slot_].extra.store(number + 1, std::memory_order_release);
 }
 
 SignalsHeld::SignalsHeld() {

@@ -145,7 +145,10 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
   }
   auto restored = envelope::restoreEnvelope(
       opened, extractedPath_,
-      {.replaceExisting = view_.replacesRestoredFiles(), .only = selected_});
+      {.replaceExisting = view_.replacesRestoredFiles(),
+       .only = selected_,
+       .protectedFiles = {{keySlot_.path, std::string(text::kIsTheKeyPicture)},
+                          {carrierPath_, std::string(text::kIsThePictureRead)}}});
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&restored)) {
     noticeRefusal(envelopeRefusal(*problem));
     return false;

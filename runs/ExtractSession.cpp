@@ -63,6 +63,7 @@ Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesyst
     return Outcome::Refused;
   }
   carrierReady_ = true;
+  carrierPath_ = path;
   view_.showCarrierPath(path);
   return Outcome::Done;
 }

@@ -144,6 +144,7 @@ class ExtractSession {
   std::optional<image::Image> carrier_;
   KeySlot keySlot_;
   bool carrierReady_ = false;
+  std::filesystem::path carrierPath_;  // the picture being read
   std::filesystem::path extractedPath_;
   std::optional<carrier::SealVerdict> sealVerdict_;
   std::optional<RecordFacts> lastRecord_;

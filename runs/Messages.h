@@ -102,6 +102,11 @@ inline constexpr std::string_view kNoHiddenFileWithoutPassphrase =
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
 inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
 inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";
+// Why a restored file may not stand where a run's own picture is (after the file's name).
+inline constexpr std::string_view kIsTheKeyPicture =
+    "is the key picture; writing over it would lose the only key to what is hidden";
+inline constexpr std::string_view kIsThePictureRead =
+    "is the picture being read; writing over it would lose what is hidden in it";
 // The desktop's passphrase dialog: its title and prompts.
 inline constexpr std::string_view kPassphraseTitle = " Passphrase Of The Hidden Files ";
 inline constexpr std::string_view kOpenPassphrasePrompt =

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runs/OutputFile.h"
 
+#include "envelope/Restore.h"
 #include "image/FormatRegistry.h"
 #include "runs/Messages.h"
 #include "runs/PictureFormats.h"
@@ -9,8 +10,6 @@ namespace velmoor::runs {
 
 namespace {
 
-constexpr std::string_view kReplacesKey =
-    "is the key picture; writing over it would lose the only key to what is hidden";
 constexpr std::string_view kExistsAlready = "already exists";
 
 }  // namespace
@@ -27,7 +26,7 @@ bool OutputFile::commit() {
 }
 
 std::string OutputFile::error() const {
-  if (refusedKey_) return std::string(kReplacesKey);
+  if (refusedKey_) return std::string(text::kIsTheKeyPicture);
   return writer_.keptExisting() ? std::string(kExistsAlready) : writer_.error();
 }
 
@@ -67,11 +66,20 @@ Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
   return Outcome::Refused;
 }
 
+// `base` names a file (its stored extension still to come) or, for an envelope, the folder its
+// files go into; which, the hidden file says. Refused only when neither could be written.
 Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base) {
-  const auto why = files::folderProblem(base);
-  if (!why) return Outcome::Done;
+  const auto fileProblem = files::folderProblem(base);
+  if (!fileProblem) return Outcome::Done;
+  const auto folderProblem = envelope::restoreFolderProblem(base);
+  if (!folderProblem) return Outcome::Done;
+  std::error_code error;
+  const bool onlyAFolder =
+      std::filesystem::is_directory(base, error) ||
+      !std::filesystem::exists(base.has_parent_path() ? base.parent_path() : ".", error);
   ui.showMessage({MessageStyle::PlainNotice, std::string(text::kProblemWriting), true,
-                  reasonAbout(base, *why), Severity::Critical, FailureKind::Io});
+                  reasonAbout(base, onlyAFolder ? *folderProblem : *fileProblem),
+                  Severity::Critical, FailureKind::Io});
   return Outcome::Refused;
 }
 

@@ -171,8 +171,9 @@ TEST_F(Command, EveryRefusalSaysWhichFileAndWhy) {
        "is a named pipe, not a regular file"},
       {"extract -i " + at("pipe") + " -k " + at("key.png") + " -o " + at("back"),
        " The image can not be loaded ", "pipe", "is a named pipe, not a regular file"},
-      {"extract -i " + at("carrier.png") + " -k " + at("key.png") + " -o " + at("missing/back"),
-       " Problem In Extracting The File ", "missing/back", "No such file or directory"},
+      // A missing folder could be an envelope's to make; a file's name cannot.
+      {"extract -i " + at("carrier.png") + " -k " + at("key.png") + " -o " + at("secret.txt/back"),
+       " Problem In Extracting The File ", "secret.txt/back", "Not a directory"},
   };
   for (const auto& c : cases) {
     const CommandRun run = velmoor(c.arguments);
