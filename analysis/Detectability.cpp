@@ -113,6 +113,7 @@ Report reportFrame(const image::Image& picture, std::uint32_t stripPayloadBytes)
   report.height = picture.height();
   report.capacityBytes = capacityOf(picture);
   report.stripPayloadBytes = stripPayloadBytes;
+  report.jpeg = readJpegTrace(picture);
   return report;
 }
 

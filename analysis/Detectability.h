@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/JpegTrace.h"
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 
@@ -103,6 +104,7 @@ struct Report {
   std::uint32_t height = 0;
   std::int32_t capacityBytes = 0;       // what the picture takes as a carrier; 0 when too narrow
   std::uint32_t stripPayloadBytes = 0;  // the payload whose rows the strip covers
+  JpegTraceReading jpeg;                // whether the pixels came out of a JPEG decompression
   Readings readings;
 };
 

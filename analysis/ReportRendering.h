@@ -16,7 +16,8 @@ std::string renderText(const Prediction& prediction);
 // (RsBeforeWriting::after) and its verdict.
 std::string renderWrittenRsLine(const ShareReading& rs);
 
-// JSON keys: width, height, capacity_bytes, rs, spa (red, green, blue, pooled), chi_square_run,
+// JSON keys: width, height, capacity_bytes, jpeg_trace (origin: "decompressed", "no_trace" or
+// "cannot_tell", unreachable_pixels, unreachable_share, coloured_pixels), rs, spa (red, green, blue, pooled), chi_square_run,
 // strip_rs (rows, payload_bytes, red, green, blue, pooled), hcf, strip_hcf, strip_clipped,
 // flagged, thresholds; for a prediction also payload_bytes, writing ("replacement" or
 // "matching"), predicted (the same reading fields and flagged), spread (seeds, and low and high

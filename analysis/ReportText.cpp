@@ -155,6 +155,32 @@ std::string caveats() {
          "  classic tests.\n";
 }
 
+std::string count(std::uint64_t n) { return std::to_string(n); }
+
+// The JPEG trace comes first: where it reads a decompression, the classic tests do not matter.
+std::string jpegTraceText(const JpegTraceReading& jpeg) {
+  const std::string share = "Colours no JPEG decompression gives: " + count(jpeg.unreachable) +
+                            " of " + count(jpeg.pixels) + " pixels (" +
+                            decimal(100 * jpeg.unreachableShare(), 2) + " %).\n";
+  switch (jpeg.origin) {
+    case JpegOrigin::Decompressed:
+      return share +
+             (jpeg.unreachable == 0
+                  ? std::string(
+                        "Decompressed from a JPEG: any hide into its pixels is detectable,\n"
+                        "whatever the tests below read.\n")
+                  : "Decompressed from a JPEG, then " + count(jpeg.unreachable) +
+                        " pixels changed (as a hide changes them):\n"
+                        "any hide into its pixels is detectable, whatever the tests below read.\n");
+    case JpegOrigin::NoTrace:
+      return share + "No trace of a JPEG decompression.\n";
+    case JpegOrigin::CannotTell:
+      break;
+  }
+  return share + "JPEG trace: cannot tell, only " + count(jpeg.colouredPixels) +
+         " pixels are not grey (every grey can come out\nof a JPEG).\n";
+}
+
 std::string sizeText(const Report& report) {
   return std::to_string(report.width) + " x " + std::to_string(report.height) + " pixels";
 }
@@ -165,6 +191,7 @@ std::string renderText(const Report& report) {
   const Readings& readings = report.readings;
   std::string text = "Classic tests for replaced lowest bits, on this picture as it is (" +
                      sizeText(report) + "):\n\n";
+  text += jpegTraceText(report.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
   for (Detector detector : kDetectors) {
     text += row("  " + leftAligned(detectorName(detector, readings), kNameColumn) +
@@ -186,6 +213,7 @@ std::string renderText(const Prediction& prediction) {
                      std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
                      writingText(prediction.writing) +
                      ", predicted\nby putting random bits where the record would go:\n\n";
+  text += jpegTraceText(prediction.now.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
   for (Detector detector : kDetectors) {
     text += "  " + leftAligned(detectorName(detector, after), kNameColumn) +

@@ -79,6 +79,9 @@ int runCommandLine(int argc, char** argv) {
   hide->add_option("--name", o.storedName,
                    "Store the extension of this name instead of the message file's own");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
+  hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
+                 "Hide even in a JPEG file or a picture decompressed from one, although "
+                 "the changed pixels betray the hide with certainty");
   embedding(hide,
             "How the lowest bits are written: matching (the default) moves a value by one up "
             "or down, replacement sets the bit as every other implementation does; both store "

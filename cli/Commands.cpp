@@ -209,6 +209,7 @@ int hide(const CommandOptions& options) {
   runs::KeyMaterial key;
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
+  session.refuseJpegSources(!options.allowJpegSource);
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(
       inOrder([&] { return runs::checkPictureOutput(view, options.output, options.key); },

@@ -64,6 +64,9 @@ class HideSession {
   // Hides these files in an envelope instead of the message file alone; the message file the
   // run asks for then only names what the saved picture's caption shows.
   void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
+  // Refuses an original that is a JPEG file or whose pixels came out of a JPEG decompression:
+  // a hide into such pixels is detectable with certainty. The desktop does not ask yet.
+  void refuseJpegSources(bool refuse) { refuseJpegSources_ = refuse; }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -84,6 +87,9 @@ class HideSession {
   Outcome refuseRun(std::string_view text, std::string reason = {},
                     Severity severity = Severity::Warning);
   std::string capacityText() const;
+  // Why the loaded original may not carry a hide because of a JPEG in its past; nothing when
+  // it may.
+  std::optional<std::string> jpegSourceReason() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
   // The envelope of the requested files, sealed; nothing after the refusal is shown.
@@ -103,6 +109,7 @@ class HideSession {
   bool savedShown_ = false;
   std::optional<HiddenMessage> lastHidden_;
   Writing writing_ = Writing::Replacement;
+  bool refuseJpegSources_ = false;
   std::optional<EnvelopeRequest> envelope_;
   std::optional<HiddenMessage::Envelope> packed_;
 };
