@@ -2,10 +2,9 @@
 #include "analysis/Detectability.h"
 
 #include <algorithm>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <vector>
-
-#include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
@@ -124,7 +123,11 @@ Readings simulatedReadings(const HidingSimulation& simulation, const Raster& car
                                    simulation.tallies(recordBytes, stripRows), stripRows,
                                    simulation.chiSquareRun(recordBytes));
   const auto picture = simulation.rowsAfter(recordBytes, carrier.height());
-  addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
+  // The strip over the band of as many rows above it, as analysePicture reads it.
+  const std::size_t bandBytes =
+      std::size_t{3} * carrier.width() * bandAboveEnd(carrier.height(), stripRows);
+  addAdjacencyReadings(readings, std::span(picture).first(bandBytes), {{}, picture},
+                       carrier.width());
   return readings;
 }
 
@@ -300,9 +303,12 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
       simulation, raster, std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, stripRows);
   prediction.spread = spreadOver(prediction.after, carrier, payloadBytes, seed, writing);
   const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
+  // A test that flags the payload asked about is searched below it: with the same random bits
+  // the readings are the same, so the report never names a larger unflagged payload.
   for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
-        largestUnflagged(kDetectors[t], simulation, raster, largest);
+        largestUnflagged(kDetectors[t], simulation, raster,
+                         flags(kDetectors[t], prediction.after) ? payloadBytes : largest);
   return prediction;
 }
 

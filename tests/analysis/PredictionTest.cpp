@@ -108,6 +108,30 @@ TEST(Prediction, LargestUnflaggedPayloadIsWhereEachTestStartsToFlag) {
   EXPECT_LT(*prediction.largestUnflaggedPayload[0], capacity / 4);
 }
 
+// One definition of every reading: the prediction's "now" is plain analyse of the same strip,
+// and a test that flags the payload asked about names no larger unflagged payload.
+TEST(Prediction, NowIsPlainAnalyseAndTheSearchAgreesWithTheVerdict) {
+  for (const std::string& name : testing::kAllPhotos) {
+    const image::Image carrier = photo(name);
+    for (const std::uint32_t payload : {1024u, testing::shareOfCapacity(carrier, 0.10)}) {
+      SCOPED_TRACE(name + " " + std::to_string(payload));
+      const Prediction prediction =
+          predictAfterHiding(carrier, payload, 1, carrier::Writing::Matching);
+      const Readings plain = analysePicture(carrier, payload).readings;
+      for (Detector detector : kDetectors)
+        EXPECT_EQ(readingOf(detector, prediction.now.readings), readingOf(detector, plain))
+            << factsOf(detector).key;
+      EXPECT_EQ(prediction.now.readings.stripClipped, plain.stripClipped);
+      for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+        const auto& largest = prediction.largestUnflaggedPayload[t];
+        if (flags(kDetectors[t], prediction.after) && largest) {
+          EXPECT_LT(*largest, payload) << factsOf(kDetectors[t]).key;
+        }
+      }
+    }
+  }
+}
+
 TEST(Prediction, SameSeedSameReadingsAnotherSeedOtherBits) {
   const image::Image carrier = photo("coffee");
   const Prediction first = predictAfterHiding(carrier, 5000, 1);
