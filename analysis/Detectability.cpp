@@ -8,6 +8,7 @@
 
 #include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
+#include "analysis/ClippedSteps.h"
 #include "analysis/HidingSimulation.h"
 #include "analysis/LsbTallies.h"
 #include "analysis/Raster.h"
@@ -67,6 +68,7 @@ void addAdjacencyReadings(Readings& readings, std::span<const std::uint8_t> lowR
   const auto strip = lowRows.first(std::min(stripBytes, lowRows.size()));
   readings.hcf = calibratedHcfCom(whole, width);
   readings.stripClipped = clippedShare(strip);
+  readings.clippedSteps = clippedStepRatio(strip);
   const auto inStrip = calibratedHcfCom(strip, width);
   const auto above = calibratedHcfCom(lowRows.subspan(strip.size()), width);
   if (inStrip && above) readings.stripHcf = *inStrip / *above;
@@ -151,6 +153,11 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
     case Detector::StripRs: {
       const auto rows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
       readings.stripRs.pooled = rsEstimate(simulation.tallies(recordBytes, rows).pooled().rs);
+      break;
+    }
+    case Detector::ClippedSteps: {
+      const auto rows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
+      readings.clippedSteps = clippedStepRatio(simulation.rowsAfter(recordBytes, rows));
       break;
     }
     case Detector::Hcf:
@@ -262,6 +269,8 @@ std::optional<double> readingOf(Detector detector, const Readings& readings) {
       return readings.hcf;
     case Detector::StripHcf:
       return readings.stripHcf;
+    case Detector::ClippedSteps:
+      return readings.clippedSteps;
   }
   return std::nullopt;
 }

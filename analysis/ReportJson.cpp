@@ -82,6 +82,7 @@ void addReadings(JsonObject& object, const Readings& readings, std::uint32_t str
       .add("hcf", number(readings.hcf))
       .add("strip_hcf", number(readings.stripHcf))
       .add("strip_clipped", number(readings.stripClipped))
+      .add("clipped_steps", number(readings.clippedSteps))
       .add("flagged", flaggedObject(readings));
 }
 

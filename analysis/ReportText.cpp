@@ -26,6 +26,8 @@ std::string detectorName(Detector detector, const Readings& readings) {
       return "Adjacency HCF-COM, whole picture";
     case Detector::StripHcf:
       return "Adjacency HCF-COM, bottom " + std::to_string(readings.stripRows) + " / above";
+    case Detector::ClippedSteps:
+      return "Steps off 0 and 255, bottom " + std::to_string(readings.stripRows) + " rows";
   }
   return {};
 }
@@ -104,6 +106,7 @@ std::string channelsOf(Detector detector, const Readings& readings) {
     case Detector::ChiSquare:
     case Detector::Hcf:
     case Detector::StripHcf:
+    case Detector::ClippedSteps:
       break;
   }
   return {};

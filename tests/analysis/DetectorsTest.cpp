@@ -47,7 +47,7 @@ TEST(Detectors, EveryLowestBitReplacedReadsNearOneAndEveryReplacementTestFlagsIt
     EXPECT_EQ(readings.chiSquareRun, 1.0);
     EXPECT_NEAR(*readings.stripRs.pooled, 1, 0.2);
     for (Detector detector : kDetectors) {
-      if (!flagsLowReadings(detector)) {
+      if (!flagsLowReadings(detector) && detector != Detector::ClippedSteps) {
         EXPECT_TRUE(flags(detector, readings)) << static_cast<int>(detector);
       }
     }

@@ -67,7 +67,7 @@ TEST(Reports, TextGivesEveryTestsVerdictAndTheCaveats) {
        at = clean.find("not flagged", at + 1))
     ++unflagged;
   EXPECT_EQ(unflagged, kDetectors.size());
-  EXPECT_NE(full.find(" of 6 classic tests flag this picture"), std::string::npos);
+  EXPECT_NE(full.find(" of 7 classic tests flag this picture"), std::string::npos);
   EXPECT_NE(clean.find("Values at 0 or 255 in the bottom 26 rows: "), std::string::npos);
 }
 
@@ -103,10 +103,10 @@ TEST(Reports, JsonReadsBackAsTheReadings) {
            "d['strip_rs']['rows'], d['strip_rs']['payload_bytes']", "sorted(d['flagged'].items())",
            "d['thresholds']"}),
       "[400, 300, 44979]\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\n[21, 1024]\n"
-      "[[\"chi_square_run\", false], [\"hcf\", false], [\"rs\", false], [\"spa\", false], "
-      "[\"strip_hcf\", false], [\"strip_rs\", false]]\n"
+      "[[\"chi_square_run\", false], [\"clipped_steps\", false], [\"hcf\", false], "
+      "[\"rs\", false], [\"spa\", false], [\"strip_hcf\", false], [\"strip_rs\", false]]\n"
       "{\"rs\": 0.1, \"spa\": 0.1, \"chi_square_run\": 0.2, \"strip_rs\": 0.22, "
-      "\"hcf\": 0.85, \"strip_hcf\": 0.78}\n");
+      "\"hcf\": 0.85, \"strip_hcf\": 0.78, \"clipped_steps\": 1.75}\n");
 }
 
 TEST(Reports, PredictionJsonAddsThePredictedReadingsAndLargestPayloads) {
