@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -146,12 +147,29 @@ std::string explanation(const Readings& readings, std::uint32_t stripPayloadByte
          std::to_string(kMinimumStripPixels) + " pixels).\n";
 }
 
-std::string caveats() {
-  return "Keep in mind:\n"
-         "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
-         "  data either.\n"
-         "- About 1 KB or more hidden in a picture is visible to anyone who knows the layout, and\n"
-         "  the layout is public: RS over the bottom rows reads it.\n"
+// What holds for each writing, with the reach measured on eight whole photographs
+// (docs/quiet-writing.md).
+std::string replacementCaveat() {
+  return "- Written by replacing lowest bits, about 1 KB or more is visible to anyone who knows\n"
+         "  the layout, and the layout is public: RS over the bottom rows reads it.\n";
+}
+
+std::string matchingCaveat() {
+  return "- Written with +1/-1 steps, RS, sample pair analysis and the chi-square run read next\n"
+         "  to nothing. The adjacency HCF-COM test is the one that reads the steps: over the\n"
+         "  record's rows it flagged 3 of 8 photographs at 10 % of capacity and 3 of 8 at 50 %,\n"
+         "  over the whole picture 3 of 8 at 50 %, none at 1 KB. Values moved off 0 and 255\n"
+         "  show to the test at the limits.\n";
+}
+
+std::string caveats(std::optional<carrier::Writing> writing) {
+  std::string text =
+      "Keep in mind:\n"
+      "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
+      "  data either.\n";
+  if (writing != carrier::Writing::Matching) text += replacementCaveat();
+  if (writing != carrier::Writing::Replacement) text += matchingCaveat();
+  return text +
          "- The chi-square attack fires on many clean pictures over short stretches; it means\n"
          "  something only over a long one.\n"
          "- Learned detectors, and anyone holding the original picture, do better than these\n"
@@ -192,7 +210,7 @@ std::string sizeText(const Report& report) {
 
 std::string renderText(const Report& report) {
   const Readings& readings = report.readings;
-  std::string text = "Classic tests for replaced lowest bits, on this picture as it is (" +
+  std::string text = "Classic tests for changed lowest bits, on this picture as it is (" +
                      sizeText(report) + "):\n\n";
   text += jpegTraceText(report.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
@@ -204,7 +222,7 @@ std::string renderText(const Report& report) {
   }
   text += "\n" + clippedText(readings);
   text += "\n" + verdictLine(readings, "this picture") + "\n";
-  text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats();
+  text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats(std::nullopt);
   return text;
 }
 
@@ -242,7 +260,7 @@ std::string renderText(const Prediction& prediction) {
   text += verdictLine(after, "this picture after hiding " +
                                  std::to_string(prediction.payloadBytes) + " bytes") +
           "\n";
-  text += explanation(after, prediction.payloadBytes) + "\n" + caveats();
+  text += explanation(after, prediction.payloadBytes) + "\n" + caveats(prediction.writing);
   return text;
 }
 

@@ -42,11 +42,29 @@ std::string lowered(std::string text) {
 }
 
 void expectCaveatsAndNoPromise(const std::string& text) {
-  for (const char* caveat :
-       {"About 1 KB or more", "anyone who knows the layout", "clean pictures over short stretches",
-        "Learned detectors", "anyone holding the original picture"})
+  for (const char* caveat : {"clean pictures over short stretches", "Learned detectors",
+                             "anyone holding the original picture"})
     EXPECT_NE(text.find(caveat), std::string::npos) << caveat;
   EXPECT_EQ(lowered(text).find("undetectable"), std::string::npos);
+}
+
+// The fixed text says what holds for the writing the report is about, and no more.
+TEST(Reports, CaveatsSayWhatHoldsForTheWriting) {
+  const image::Image carrier = testing::photo("coffee");
+  const std::string replacement =
+      renderText(predictAfterHiding(carrier, 1024, 1, carrier::Writing::Replacement));
+  const std::string matching =
+      renderText(predictAfterHiding(carrier, 1024, 1, carrier::Writing::Matching));
+  const std::string either = renderText(analysePicture(carrier));
+  constexpr const char* kRsReach = "about 1 KB or more is visible to anyone who knows";
+  constexpr const char* kHcfReach = "it flagged 3 of 8 photographs at 10 % of capacity";
+  EXPECT_NE(replacement.find(kRsReach), std::string::npos);
+  EXPECT_EQ(replacement.find(kHcfReach), std::string::npos);
+  EXPECT_EQ(matching.find(kRsReach), std::string::npos);
+  EXPECT_NE(matching.find(kHcfReach), std::string::npos);
+  EXPECT_NE(either.find(kRsReach), std::string::npos);
+  EXPECT_NE(either.find(kHcfReach), std::string::npos);
+  EXPECT_EQ(either.find("tests for replaced lowest bits"), std::string::npos);
 }
 
 TEST(Reports, TextGivesEveryTestsVerdictAndTheCaveats) {
