@@ -15,6 +15,18 @@ constexpr std::size_t kValues = 256;
 constexpr std::size_t kHalf = kValues / 2;
 using Complex = std::complex<double>;
 
+// e^(-2 pi i k / 256) for k = 0 .. 127: every twiddle factor the transform needs, worked out
+// once rather than once per butterfly.
+const std::array<Complex, kHalf>& twiddles() {
+  static const std::array<Complex, kHalf> table = [] {
+    std::array<Complex, kHalf> factors;
+    for (std::size_t k = 0; k < kHalf; ++k)
+      factors[k] = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / kValues);
+    return factors;
+  }();
+  return table;
+}
+
 // In-place radix-2 transform of 256 values; a fixed size small enough to need no library.
 void fourier256(std::span<Complex, kValues> values) {
   for (std::size_t i = 1, j = 0; i < kValues; ++i) {
@@ -23,13 +35,13 @@ void fourier256(std::span<Complex, kValues> values) {
     j ^= bit;
     if (i < j) std::swap(values[i], values[j]);
   }
+  const auto& factors = twiddles();
   for (std::size_t length = 2; length <= kValues; length <<= 1) {
-    const double angle = -2 * std::numbers::pi / static_cast<double>(length);
+    const std::size_t stride = kValues / length;  // e^(-2 pi i k / length) is entry k * stride
     for (std::size_t start = 0; start < kValues; start += length)
       for (std::size_t k = 0; k < length / 2; ++k) {
-        const Complex twiddle = std::polar(1.0, angle * static_cast<double>(k));
         const Complex even = values[start + k];
-        const Complex odd = values[start + k + length / 2] * twiddle;
+        const Complex odd = values[start + k + length / 2] * factors[k * stride];
         values[start + k] = even + odd;
         values[start + k + length / 2] = even - odd;
       }

@@ -61,12 +61,17 @@ std::uint32_t bandAboveEnd(std::uint32_t height, std::uint32_t stripRows) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{2} * stripRows, height));
 }
 
+// Which readings of a picture are wanted: all, or only those that scatter from one hide to the
+// next (the chi-square run and the strip's), which spare a count over the whole picture.
+enum class Wanted { All, Scattering };
+
 // The adjacency readings, from rows 0 .. bandAboveEnd - 1 (`lowRows`) and the whole picture.
 void addAdjacencyReadings(Readings& readings, std::span<const std::uint8_t> lowRows,
-                          const RasterParts& whole, std::uint32_t width) {
+                          const RasterParts& whole, std::uint32_t width,
+                          Wanted wanted = Wanted::All) {
   const std::size_t stripBytes = std::size_t{3} * width * readings.stripRows;
   const auto strip = lowRows.first(std::min(stripBytes, lowRows.size()));
-  readings.hcf = calibratedHcfCom(whole, width);
+  if (wanted == Wanted::All) readings.hcf = calibratedHcfCom(whole, width);
   readings.stripClipped = clippedShare(strip);
   readings.clippedSteps = clippedStepRatio(strip);
   const auto inStrip = calibratedHcfCom(strip, width);
@@ -88,7 +93,7 @@ std::vector<std::uint8_t> joinedRows(const RasterParts& picture, std::uint32_t w
 // Readings of a picture of width x height pixels held in two parts; a head of an odd number of
 // rows must be the whole picture.
 Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32_t height,
-                    std::uint32_t stripRows) {
+                    std::uint32_t stripRows, Wanted wanted = Wanted::All) {
   const std::uint64_t rowBytes = std::uint64_t{3} * width;
   const auto tallyRows = [&](std::uint32_t first, std::uint32_t last) {
     LsbTallies tallies;
@@ -97,10 +102,11 @@ Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32
     return tallies;
   };
   const LsbTallies strip = tallyRows(0, stripRows);
-  Readings readings =
-      readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows, chiSquareRun(picture));
+  const LsbTallies whole = wanted == Wanted::All ? strip + tallyRows(stripRows, height) : strip;
+  Readings readings = readingsFrom(whole, strip, stripRows, chiSquareRun(picture));
+  if (wanted == Wanted::Scattering) readings.rs = readings.spa = {};
   addAdjacencyReadings(readings, joinedRows(picture, width, 0, bandAboveEnd(height, stripRows)),
-                       picture, width);
+                       picture, width, wanted);
   return readings;
 }
 
@@ -131,6 +137,28 @@ Readings simulatedReadings(const HidingSimulation& simulation, const Raster& car
   addAdjacencyReadings(readings, std::span(picture).first(bandBytes), {{}, picture},
                        carrier.width());
   return readings;
+}
+
+// The readings after hiding random bits once, counted in a copy of the rows the record and the
+// adjacency tests touch; the rows above are read in place.
+Readings readingsAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                             std::uint64_t seed, carrier::Writing writing, Wanted wanted) {
+  const Raster raster(carrier);
+  const std::uint32_t width = raster.width(), height = raster.height();
+  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  const std::uint32_t stripRows = stripRowsFor(width, height, payloadBytes);
+  // The rows the record fills and one more: in them the record's groups lie exactly where they
+  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
+  // Whole 2 x 2 blocks and the band above the strip, for the adjacency tests.
+  const std::uint64_t needed =
+      std::max<std::uint64_t>(rowsFilled(width, recordBytes) + 1, bandAboveEnd(height, stripRows));
+  const auto headRows =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(needed + needed % 2, height));
+  image::Image head = image::Image::truecolour(width, headRows);
+  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
+  hideRandomRecord(head, recordBytes, seed, writing);
+  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
+                    stripRows, wanted);
 }
 
 // Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
@@ -175,20 +203,30 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
   return flags(detector, readings);
 }
 
-// Bisection: the readings grow with the payload, give or take the noise of the random bits.
+bool isAdjacencyTest(Detector detector) {
+  return detector == Detector::Hcf || detector == Detector::StripHcf;
+}
+
+// Bisection over the multiples of `step` up to `largest`: the readings grow with the payload,
+// give or take the noise of the random bits. The answer was tested unflagged and the payload
+// `step` bytes larger (or `largest`) flagged.
 std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSimulation& simulation,
-                                              const Raster& carrier, std::uint32_t largest) {
+                                              const Raster& carrier, std::uint32_t largest,
+                                              std::uint32_t step) {
   const auto flagged = [&](std::uint32_t payload) {
     return flagsAfterHiding(detector, simulation, carrier, payload);
   };
   if (flagged(0)) return std::nullopt;
   if (!flagged(largest)) return largest;
-  std::uint32_t unflagged = 0, flaggedAt = largest;
+  const auto payloadAt = [&](std::uint32_t i) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{i} * step, largest));
+  };
+  std::uint32_t unflagged = 0, flaggedAt = (largest + step - 1) / step;
   while (flaggedAt - unflagged > 1) {
     const std::uint32_t middle = unflagged + (flaggedAt - unflagged) / 2;
-    (flagged(middle) ? flaggedAt : unflagged) = middle;
+    (flagged(payloadAt(middle)) ? flaggedAt : unflagged) = middle;
   }
-  return unflagged;
+  return payloadAt(unflagged);
 }
 
 // The range one more hide falls in 99 times in 100, were the readings of hides normally
@@ -223,7 +261,8 @@ SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
   std::vector<std::optional<double>> stripRs = {first.stripRs.pooled};
   std::vector<std::optional<double>> stripHcf = {first.stripHcf};
   for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s) {
-    const Readings readings = simulateHiding(carrier, payloadBytes, s, writing);
+    const Readings readings =
+        readingsAfterHiding(carrier, payloadBytes, s, writing, Wanted::Scattering);
     chiSquareRuns.push_back(readings.chiSquareRun);
     stripRs.push_back(readings.stripRs.pooled);
     stripHcf.push_back(readings.stripHcf);
@@ -290,6 +329,11 @@ Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadByt
   return report;
 }
 
+std::uint32_t adjacencySearchStep(const image::Image& carrier) {
+  return std::max<std::uint32_t>(
+      1, static_cast<std::uint32_t>(capacityOf(carrier) - 1) / kAdjacencySearchSteps);
+}
+
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes) {
   const auto capacity = carrier::carrierCapacity(carrier.width(), carrier.height());
   if (!capacity) return PredictionRefusal::CarrierTooNarrow;
@@ -317,28 +361,14 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
   for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
         largestUnflagged(kDetectors[t], simulation, raster,
-                         flags(kDetectors[t], prediction.after) ? payloadBytes : largest);
+                         flags(kDetectors[t], prediction.after) ? payloadBytes : largest,
+                         isAdjacencyTest(kDetectors[t]) ? adjacencySearchStep(carrier) : 1);
   return prediction;
 }
 
 Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes, std::uint64_t seed,
                         carrier::Writing writing) {
-  const Raster raster(carrier);
-  const std::uint32_t width = raster.width(), height = raster.height();
-  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
-  const std::uint32_t stripRows = stripRowsFor(width, height, payloadBytes);
-  // The rows the record fills and one more: in them the record's groups lie exactly where they
-  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
-  // Whole 2 x 2 blocks and the band above the strip, for the adjacency tests.
-  const std::uint64_t wanted =
-      std::max<std::uint64_t>(rowsFilled(width, recordBytes) + 1, bandAboveEnd(height, stripRows));
-  const auto headRows =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted + wanted % 2, height));
-  image::Image head = image::Image::truecolour(width, headRows);
-  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
-  hideRandomRecord(head, recordBytes, seed, writing);
-  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
-                    stripRows);
+  return readingsAfterHiding(carrier, payloadBytes, seed, writing, Wanted::All);
 }
 
 }  // namespace velmoor::analysis

@@ -120,6 +120,12 @@ struct Report {
 Report analysePicture(const image::Image& picture,
                       std::uint32_t stripPayloadBytes = kReferencePayloadBytes);
 
+// The adjacency tests count pairs over many rows at every step of the search for the largest
+// unflagged payload; their search stops at a 256th of the capacity, which the random bits'
+// noise blurs anyway.
+inline constexpr std::uint32_t kAdjacencySearchSteps = 256;
+std::uint32_t adjacencySearchStep(const image::Image& carrier);
+
 enum class PredictionRefusal { None, CarrierTooNarrow, PayloadTooLarge };
 // Whether a carrier takes a payload, by the hide run's own rules.
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes);
@@ -131,7 +137,8 @@ struct Prediction {
   Readings after;     // from the first seed
   SeedSpread spread;  // seeds seed .. seed + kSpreadSeeds - 1
   // Per test (in kDetectors order): the largest payload the test would not flag, found by
-  // bisection over the payload; empty when it flags even an empty message.
+  // bisection over the payload, for the adjacency tests over multiples of adjacencySearchStep;
+  // empty when it flags even an empty message.
   std::array<std::optional<std::uint32_t>, kDetectors.size()> largestUnflaggedPayload;
 };
 

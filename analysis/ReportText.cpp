@@ -255,8 +255,8 @@ std::string renderText(const Prediction& prediction) {
             "\n";
   }
   text +=
-      "  (found by bisection over the payload with the same random bits; near a threshold,\n"
-      "  other bits move the answer a little)\n\n";
+      "  (found by bisection over the payload with the same random bits, the adjacency tests'\n"
+      "  to a 256th of the capacity; near a threshold, other bits move the answer a little)\n\n";
   text += verdictLine(after, "this picture after hiding " +
                                  std::to_string(prediction.payloadBytes) + " bytes") +
           "\n";

@@ -99,8 +99,12 @@ TEST(Prediction, LargestUnflaggedPayloadIsWhereEachTestStartsToFlag) {
       continue;
     }
     EXPECT_FALSE(flags(detector, simulateHiding(carrier, *largest)));
+    const std::uint32_t step = detector == Detector::Hcf || detector == Detector::StripHcf
+                                   ? adjacencySearchStep(carrier)
+                                   : 1;
     if (*largest < capacity - 1) {
-      EXPECT_TRUE(flags(detector, simulateHiding(carrier, *largest + 1)));
+      EXPECT_TRUE(
+          flags(detector, simulateHiding(carrier, std::min(*largest + step, capacity - 1))));
     }
   }
   // In this photograph the strip test gives up within a few kilobytes, RS well below capacity.
