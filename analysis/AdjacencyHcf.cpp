@@ -88,6 +88,39 @@ void AdjacencyHistogram::addRowPairs(std::span<const std::uint8_t> lower,
   pairs_ += lower.size();
 }
 
+void AdjacencyHistogram::add(const AdjacencyHistogram& other) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+  pairs_ += other.pairs_;
+}
+
+void AdjacencyHistogram::subtract(const AdjacencyHistogram& other) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] -= other.counts_[i];
+  pairs_ -= other.pairs_;
+}
+
+void AdjacencyCounts::add(const AdjacencyCounts& other) {
+  full.add(other.full);
+  reference.add(other.reference);
+}
+
+void AdjacencyCounts::subtract(const AdjacencyCounts& other) {
+  full.subtract(other.full);
+  reference.subtract(other.reference);
+}
+
+AdjacencyCounts adjacencyCounts(std::span<const std::uint8_t> rows, std::uint32_t width) {
+  AdjacencyCounts counts;
+  counts.full.addRows(rows, width);
+  counts.reference.addRows(halved(rows, width), width / 2);
+  return counts;
+}
+
+std::optional<double> calibratedHcfCom(const AdjacencyCounts& counts) {
+  const double below = counts.reference.centreOfMass();
+  if (below <= 0) return std::nullopt;
+  return counts.full.centreOfMass() / below;
+}
+
 double AdjacencyHistogram::centreOfMass() const {
   // Rows first, then only the columns 0..128 that the sum reads.
   std::vector<Complex> grid(counts_.begin(), counts_.end());
@@ -121,12 +154,10 @@ std::optional<double> calibratedHcfCom(const RasterParts& picture, std::uint32_t
     if (head.size() >= rowBytes && rest.size() >= rowBytes)
       histogram.addRowPairs(head.last(rowBytes), rest.first(rowBytes));
   };
-  AdjacencyHistogram full, reference;
-  count(full, picture.head, picture.rest, width);
-  count(reference, halved(picture.head, width), halved(picture.rest, width), width / 2);
-  const double below = reference.centreOfMass();
-  if (below <= 0) return std::nullopt;
-  return full.centreOfMass() / below;
+  AdjacencyCounts counts;
+  count(counts.full, picture.head, picture.rest, width);
+  count(counts.reference, halved(picture.head, width), halved(picture.rest, width), width / 2);
+  return calibratedHcfCom(counts);
 }
 
 double clippedShare(std::span<const std::uint8_t> rows) {

@@ -161,9 +161,30 @@ Readings readingsAfterHiding(const image::Image& carrier, std::uint32_t payloadB
                     stripRows, wanted);
 }
 
+// Whole-picture HCF-COM after hiding a record: the clean picture's counts with those of the
+// rows the record touches swapped for theirs after hiding. The rows swapped reach two rows past
+// the record and end on an even row, so that every pair and 2 x 2 block outside them is the
+// clean picture's in both.
+std::optional<double> hcfAfterHiding(const HidingSimulation& simulation, const Raster& carrier,
+                                     const AdjacencyCounts& cleanCounts,
+                                     std::uint64_t recordBytes) {
+  std::uint64_t rows = rowsFilled(carrier.width(), recordBytes) + 3;
+  rows += rows % 2;
+  if (rows >= carrier.height()) {
+    const auto picture = simulation.rowsAfter(recordBytes, carrier.height());
+    return calibratedHcfCom(picture, carrier.width());
+  }
+  const auto touched = static_cast<std::uint32_t>(rows);
+  AdjacencyCounts counts = cleanCounts;
+  counts.subtract(adjacencyCounts(carrier.rows(0, touched), carrier.width()));
+  counts.add(adjacencyCounts(simulation.rowsAfter(recordBytes, touched), carrier.width()));
+  return calibratedHcfCom(counts);
+}
+
 // Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
+// `cleanCounts` are the clean carrier's adjacency counts.
 bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, const Raster& carrier,
-                      std::uint32_t payloadBytes) {
+                      const AdjacencyCounts& cleanCounts, std::uint32_t payloadBytes) {
   const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
   Readings readings;
   switch (detector) {
@@ -189,13 +210,13 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
       break;
     }
     case Detector::Hcf:
+      readings.hcf = hcfAfterHiding(simulation, carrier, cleanCounts, recordBytes);
+      break;
     case Detector::StripHcf: {
       readings.stripRows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
-      const std::uint32_t rows = detector == Detector::Hcf
-                                     ? carrier.height()
-                                     : bandAboveEnd(carrier.height(), readings.stripRows);
-      const auto picture = simulation.rowsAfter(recordBytes, rows);
-      // The whole-picture reading is wanted only for Hcf; for StripHcf the rows stand in.
+      const auto picture =
+          simulation.rowsAfter(recordBytes, bandAboveEnd(carrier.height(), readings.stripRows));
+      // The whole-picture reading is not wanted; the band stands in for it.
       addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
       break;
     }
@@ -211,10 +232,11 @@ bool isAdjacencyTest(Detector detector) {
 // give or take the noise of the random bits. The answer was tested unflagged and the payload
 // `step` bytes larger (or `largest`) flagged.
 std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSimulation& simulation,
-                                              const Raster& carrier, std::uint32_t largest,
-                                              std::uint32_t step) {
+                                              const Raster& carrier,
+                                              const AdjacencyCounts& cleanCounts,
+                                              std::uint32_t largest, std::uint32_t step) {
   const auto flagged = [&](std::uint32_t payload) {
-    return flagsAfterHiding(detector, simulation, carrier, payload);
+    return flagsAfterHiding(detector, simulation, carrier, cleanCounts, payload);
   };
   if (flagged(0)) return std::nullopt;
   if (!flagged(largest)) return largest;
@@ -358,9 +380,10 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
   const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
   // A test that flags the payload asked about is searched below it: with the same random bits
   // the readings are the same, so the report never names a larger unflagged payload.
+  const AdjacencyCounts cleanCounts = adjacencyCounts(raster.bytes(), raster.width());
   for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
-        largestUnflagged(kDetectors[t], simulation, raster,
+        largestUnflagged(kDetectors[t], simulation, raster, cleanCounts,
                          flags(kDetectors[t], prediction.after) ? payloadBytes : largest,
                          isAdjacencyTest(kDetectors[t]) ? adjacencySearchStep(carrier) : 1);
   return prediction;
