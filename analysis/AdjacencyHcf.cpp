@@ -15,6 +15,18 @@ constexpr std::size_t kValues = 256;
 constexpr std::size_t kHalf = kValues / 2;
 using Complex = std::complex<double>;
 
+// e^(-2 pi i k / 256) for k = 0 .. 127: every twiddle factor the transform needs, worked out
+// once rather than once per butterfly.
+const std::array<Complex, kHalf>& twiddles() {
+  static const std::array<Complex, kHalf> table = [] {
+    std::array<Complex, kHalf> factors;
+    for (std::size_t k = 0; k < kHalf; ++k)
+      factors[k] = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / kValues);
+    return factors;
+  }();
+  return table;
+}
+
 // In-place radix-2 transform of 256 values; a fixed size small enough to need no library.
 void fourier256(std::span<Complex, kValues> values) {
   for (std::size_t i = 1, j = 0; i < kValues; ++i) {
@@ -23,13 +35,13 @@ void fourier256(std::span<Complex, kValues> values) {
     j ^= bit;
     if (i < j) std::swap(values[i], values[j]);
   }
+  const auto& factors = twiddles();
   for (std::size_t length = 2; length <= kValues; length <<= 1) {
-    const double angle = -2 * std::numbers::pi / static_cast<double>(length);
+    const std::size_t stride = kValues / length;  // e^(-2 pi i k / length) is entry k * stride
     for (std::size_t start = 0; start < kValues; start += length)
       for (std::size_t k = 0; k < length / 2; ++k) {
-        const Complex twiddle = std::polar(1.0, angle * static_cast<double>(k));
         const Complex even = values[start + k];
-        const Complex odd = values[start + k + length / 2] * twiddle;
+        const Complex odd = values[start + k + length / 2] * factors[k * stride];
         values[start + k] = even + odd;
         values[start + k + length / 2] = even - odd;
       }
@@ -76,6 +88,39 @@ void AdjacencyHistogram::addRowPairs(std::span<const std::uint8_t> lower,
   pairs_ += lower.size();
 }
 
+void AdjacencyHistogram::add(const AdjacencyHistogram& other) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+  pairs_ += other.pairs_;
+}
+
+void AdjacencyHistogram::subtract(const AdjacencyHistogram& other) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] -= other.counts_[i];
+  pairs_ -= other.pairs_;
+}
+
+void AdjacencyCounts::add(const AdjacencyCounts& other) {
+  full.add(other.full);
+  reference.add(other.reference);
+}
+
+void AdjacencyCounts::subtract(const AdjacencyCounts& other) {
+  full.subtract(other.full);
+  reference.subtract(other.reference);
+}
+
+AdjacencyCounts adjacencyCounts(std::span<const std::uint8_t> rows, std::uint32_t width) {
+  AdjacencyCounts counts;
+  counts.full.addRows(rows, width);
+  counts.reference.addRows(halved(rows, width), width / 2);
+  return counts;
+}
+
+std::optional<double> calibratedHcfCom(const AdjacencyCounts& counts) {
+  const double below = counts.reference.centreOfMass();
+  if (below <= 0) return std::nullopt;
+  return counts.full.centreOfMass() / below;
+}
+
 double AdjacencyHistogram::centreOfMass() const {
   // Rows first, then only the columns 0..128 that the sum reads.
   std::vector<Complex> grid(counts_.begin(), counts_.end());
@@ -109,12 +154,10 @@ std::optional<double> calibratedHcfCom(const RasterParts& picture, std::uint32_t
     if (head.size() >= rowBytes && rest.size() >= rowBytes)
       histogram.addRowPairs(head.last(rowBytes), rest.first(rowBytes));
   };
-  AdjacencyHistogram full, reference;
-  count(full, picture.head, picture.rest, width);
-  count(reference, halved(picture.head, width), halved(picture.rest, width), width / 2);
-  const double below = reference.centreOfMass();
-  if (below <= 0) return std::nullopt;
-  return full.centreOfMass() / below;
+  AdjacencyCounts counts;
+  count(counts.full, picture.head, picture.rest, width);
+  count(counts.reference, halved(picture.head, width), halved(picture.rest, width), width / 2);
+  return calibratedHcfCom(counts);
 }
 
 double clippedShare(std::span<const std::uint8_t> rows) {

@@ -24,6 +24,10 @@ class AdjacencyHistogram {
   // Counts the vertical pairs between two rows of `width` pixels, `upper` above `lower`.
   void addRowPairs(std::span<const std::uint8_t> lower, std::span<const std::uint8_t> upper);
   std::uint64_t pairs() const { return pairs_; }
+  // Counts added and taken away modulo 2^32: when the result counts a real picture's pairs, the
+  // wrap-around of the terms cancels.
+  void add(const AdjacencyHistogram& other);
+  void subtract(const AdjacencyHistogram& other);
   // Ker's centre of mass: sum over k, l in 0..128 of (k + l) |DFT(A)(k, l)|, over the sum of
   // |DFT(A)(k, l)|.
   double centreOfMass() const;
@@ -32,6 +36,18 @@ class AdjacencyHistogram {
   std::vector<std::uint32_t> counts_;
   std::uint64_t pairs_ = 0;
 };
+
+// The two histograms calibrated HCF-COM compares: the picture's and its 2 x 2-averaged copy's.
+// The counts of a picture that differs from another only in its bottom rows are the other's,
+// less those rows' counts there, plus theirs here.
+struct AdjacencyCounts {
+  AdjacencyHistogram full, reference;
+  void add(const AdjacencyCounts& other);
+  void subtract(const AdjacencyCounts& other);
+};
+// The counts of an even number of whole rows of a 24-bit raster.
+AdjacencyCounts adjacencyCounts(std::span<const std::uint8_t> rows, std::uint32_t width);
+std::optional<double> calibratedHcfCom(const AdjacencyCounts& counts);
 
 // C(I) / C(I averaged over 2 x 2 blocks) for `rows` whole rows of a 24-bit raster: about 1 or a
 // little above for a photograph, lower after ±1 writing. Empty for fewer than 4 rows or

@@ -2,13 +2,13 @@
 #include "analysis/Detectability.h"
 
 #include <algorithm>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <vector>
 
-#include <boost/math/distributions/students_t.hpp>
-
 #include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
+#include "analysis/ClippedSteps.h"
 #include "analysis/HidingSimulation.h"
 #include "analysis/LsbTallies.h"
 #include "analysis/Raster.h"
@@ -61,13 +61,19 @@ std::uint32_t bandAboveEnd(std::uint32_t height, std::uint32_t stripRows) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{2} * stripRows, height));
 }
 
+// Which readings of a picture are wanted: all, or only those that scatter from one hide to the
+// next (the chi-square run and the strip's), which spare a count over the whole picture.
+enum class Wanted { All, Scattering };
+
 // The adjacency readings, from rows 0 .. bandAboveEnd - 1 (`lowRows`) and the whole picture.
 void addAdjacencyReadings(Readings& readings, std::span<const std::uint8_t> lowRows,
-                          const RasterParts& whole, std::uint32_t width) {
+                          const RasterParts& whole, std::uint32_t width,
+                          Wanted wanted = Wanted::All) {
   const std::size_t stripBytes = std::size_t{3} * width * readings.stripRows;
   const auto strip = lowRows.first(std::min(stripBytes, lowRows.size()));
-  readings.hcf = calibratedHcfCom(whole, width);
+  if (wanted == Wanted::All) readings.hcf = calibratedHcfCom(whole, width);
   readings.stripClipped = clippedShare(strip);
+  readings.clippedSteps = clippedStepRatio(strip);
   const auto inStrip = calibratedHcfCom(strip, width);
   const auto above = calibratedHcfCom(lowRows.subspan(strip.size()), width);
   if (inStrip && above) readings.stripHcf = *inStrip / *above;
@@ -87,7 +93,7 @@ std::vector<std::uint8_t> joinedRows(const RasterParts& picture, std::uint32_t w
 // Readings of a picture of width x height pixels held in two parts; a head of an odd number of
 // rows must be the whole picture.
 Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32_t height,
-                    std::uint32_t stripRows) {
+                    std::uint32_t stripRows, Wanted wanted = Wanted::All) {
   const std::uint64_t rowBytes = std::uint64_t{3} * width;
   const auto tallyRows = [&](std::uint32_t first, std::uint32_t last) {
     LsbTallies tallies;
@@ -96,10 +102,11 @@ Readings readingsOf(const RasterParts& picture, std::uint32_t width, std::uint32
     return tallies;
   };
   const LsbTallies strip = tallyRows(0, stripRows);
-  Readings readings =
-      readingsFrom(strip + tallyRows(stripRows, height), strip, stripRows, chiSquareRun(picture));
+  const LsbTallies whole = wanted == Wanted::All ? strip + tallyRows(stripRows, height) : strip;
+  Readings readings = readingsFrom(whole, strip, stripRows, chiSquareRun(picture));
+  if (wanted == Wanted::Scattering) readings.rs = readings.spa = {};
   addAdjacencyReadings(readings, joinedRows(picture, width, 0, bandAboveEnd(height, stripRows)),
-                       picture, width);
+                       picture, width, wanted);
   return readings;
 }
 
@@ -113,6 +120,7 @@ Report reportFrame(const image::Image& picture, std::uint32_t stripPayloadBytes)
   report.height = picture.height();
   report.capacityBytes = capacityOf(picture);
   report.stripPayloadBytes = stripPayloadBytes;
+  report.jpeg = readJpegTrace(picture);
   return report;
 }
 
@@ -123,13 +131,60 @@ Readings simulatedReadings(const HidingSimulation& simulation, const Raster& car
                                    simulation.tallies(recordBytes, stripRows), stripRows,
                                    simulation.chiSquareRun(recordBytes));
   const auto picture = simulation.rowsAfter(recordBytes, carrier.height());
-  addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
+  // The strip over the band of as many rows above it, as analysePicture reads it.
+  const std::size_t bandBytes =
+      std::size_t{3} * carrier.width() * bandAboveEnd(carrier.height(), stripRows);
+  addAdjacencyReadings(readings, std::span(picture).first(bandBytes), {{}, picture},
+                       carrier.width());
   return readings;
 }
 
+// The readings after hiding random bits once, counted in a copy of the rows the record and the
+// adjacency tests touch; the rows above are read in place.
+Readings readingsAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
+                             std::uint64_t seed, carrier::Writing writing, Wanted wanted) {
+  const Raster raster(carrier);
+  const std::uint32_t width = raster.width(), height = raster.height();
+  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
+  const std::uint32_t stripRows = stripRowsFor(width, height, payloadBytes);
+  // The rows the record fills and one more: in them the record's groups lie exactly where they
+  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
+  // Whole 2 x 2 blocks and the band above the strip, for the adjacency tests.
+  const std::uint64_t needed =
+      std::max<std::uint64_t>(rowsFilled(width, recordBytes) + 1, bandAboveEnd(height, stripRows));
+  const auto headRows =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(needed + needed % 2, height));
+  image::Image head = image::Image::truecolour(width, headRows);
+  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
+  hideRandomRecord(head, recordBytes, seed, writing);
+  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
+                    stripRows, wanted);
+}
+
+// Whole-picture HCF-COM after hiding a record: the clean picture's counts with those of the
+// rows the record touches swapped for theirs after hiding. The rows swapped reach two rows past
+// the record and end on an even row, so that every pair and 2 x 2 block outside them is the
+// clean picture's in both.
+std::optional<double> hcfAfterHiding(const HidingSimulation& simulation, const Raster& carrier,
+                                     const AdjacencyCounts& cleanCounts,
+                                     std::uint64_t recordBytes) {
+  std::uint64_t rows = rowsFilled(carrier.width(), recordBytes) + 3;
+  rows += rows % 2;
+  if (rows >= carrier.height()) {
+    const auto picture = simulation.rowsAfter(recordBytes, carrier.height());
+    return calibratedHcfCom(picture, carrier.width());
+  }
+  const auto touched = static_cast<std::uint32_t>(rows);
+  AdjacencyCounts counts = cleanCounts;
+  counts.subtract(adjacencyCounts(carrier.rows(0, touched), carrier.width()));
+  counts.add(adjacencyCounts(simulation.rowsAfter(recordBytes, touched), carrier.width()));
+  return calibratedHcfCom(counts);
+}
+
 // Whether one test flags the carrier after hiding `payloadBytes`; only that test is computed.
+// `cleanCounts` are the clean carrier's adjacency counts.
 bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, const Raster& carrier,
-                      std::uint32_t payloadBytes) {
+                      const AdjacencyCounts& cleanCounts, std::uint32_t payloadBytes) {
   const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
   Readings readings;
   switch (detector) {
@@ -149,14 +204,19 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
       readings.stripRs.pooled = rsEstimate(simulation.tallies(recordBytes, rows).pooled().rs);
       break;
     }
+    case Detector::ClippedSteps: {
+      const auto rows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
+      readings.clippedSteps = clippedStepRatio(simulation.rowsAfter(recordBytes, rows));
+      break;
+    }
     case Detector::Hcf:
+      readings.hcf = hcfAfterHiding(simulation, carrier, cleanCounts, recordBytes);
+      break;
     case Detector::StripHcf: {
       readings.stripRows = stripRowsFor(carrier.width(), carrier.height(), payloadBytes);
-      const std::uint32_t rows = detector == Detector::Hcf
-                                     ? carrier.height()
-                                     : bandAboveEnd(carrier.height(), readings.stripRows);
-      const auto picture = simulation.rowsAfter(recordBytes, rows);
-      // The whole-picture reading is wanted only for Hcf; for StripHcf the rows stand in.
+      const auto picture =
+          simulation.rowsAfter(recordBytes, bandAboveEnd(carrier.height(), readings.stripRows));
+      // The whole-picture reading is not wanted; the band stands in for it.
       addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
       break;
     }
@@ -164,20 +224,31 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
   return flags(detector, readings);
 }
 
-// Bisection: the readings grow with the payload, give or take the noise of the random bits.
+bool isAdjacencyTest(Detector detector) {
+  return detector == Detector::Hcf || detector == Detector::StripHcf;
+}
+
+// Bisection over the multiples of `step` up to `largest`: the readings grow with the payload,
+// give or take the noise of the random bits. The answer was tested unflagged and the payload
+// `step` bytes larger (or `largest`) flagged.
 std::optional<std::uint32_t> largestUnflagged(Detector detector, const HidingSimulation& simulation,
-                                              const Raster& carrier, std::uint32_t largest) {
+                                              const Raster& carrier,
+                                              const AdjacencyCounts& cleanCounts,
+                                              std::uint32_t largest, std::uint32_t step) {
   const auto flagged = [&](std::uint32_t payload) {
-    return flagsAfterHiding(detector, simulation, carrier, payload);
+    return flagsAfterHiding(detector, simulation, carrier, cleanCounts, payload);
   };
   if (flagged(0)) return std::nullopt;
   if (!flagged(largest)) return largest;
-  std::uint32_t unflagged = 0, flaggedAt = largest;
+  const auto payloadAt = [&](std::uint32_t i) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{i} * step, largest));
+  };
+  std::uint32_t unflagged = 0, flaggedAt = (largest + step - 1) / step;
   while (flaggedAt - unflagged > 1) {
     const std::uint32_t middle = unflagged + (flaggedAt - unflagged) / 2;
-    (flagged(middle) ? flaggedAt : unflagged) = middle;
+    (flagged(payloadAt(middle)) ? flaggedAt : unflagged) = middle;
   }
-  return unflagged;
+  return payloadAt(unflagged);
 }
 
 // The range one more hide falls in 99 times in 100, were the readings of hides normally
@@ -212,7 +283,8 @@ SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
   std::vector<std::optional<double>> stripRs = {first.stripRs.pooled};
   std::vector<std::optional<double>> stripHcf = {first.stripHcf};
   for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s) {
-    const Readings readings = simulateHiding(carrier, payloadBytes, s, writing);
+    const Readings readings =
+        readingsAfterHiding(carrier, payloadBytes, s, writing, Wanted::Scattering);
     chiSquareRuns.push_back(readings.chiSquareRun);
     stripRs.push_back(readings.stripRs.pooled);
     stripHcf.push_back(readings.stripHcf);
@@ -258,6 +330,8 @@ std::optional<double> readingOf(Detector detector, const Readings& readings) {
       return readings.hcf;
     case Detector::StripHcf:
       return readings.stripHcf;
+    case Detector::ClippedSteps:
+      return readings.clippedSteps;
   }
   return std::nullopt;
 }
@@ -275,6 +349,11 @@ Report analysePicture(const image::Image& picture, std::uint32_t stripPayloadByt
   report.readings = readingsOf({raster.bytes(), {}}, raster.width(), raster.height(),
                                stripRowsFor(raster.width(), raster.height(), stripPayloadBytes));
   return report;
+}
+
+std::uint32_t adjacencySearchStep(const image::Image& carrier) {
+  return std::max<std::uint32_t>(
+      1, static_cast<std::uint32_t>(capacityOf(carrier) - 1) / kAdjacencySearchSteps);
 }
 
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes) {
@@ -299,30 +378,20 @@ Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payload
       simulation, raster, std::uint64_t{payloadBytes} + carrier::kRecordHeadLength, stripRows);
   prediction.spread = spreadOver(prediction.after, carrier, payloadBytes, seed, writing);
   const auto largest = static_cast<std::uint32_t>(capacityOf(carrier) - 1);
+  // A test that flags the payload asked about is searched below it: with the same random bits
+  // the readings are the same, so the report never names a larger unflagged payload.
+  const AdjacencyCounts cleanCounts = adjacencyCounts(raster.bytes(), raster.width());
   for (std::size_t t = 0; t < kDetectors.size(); ++t)
     prediction.largestUnflaggedPayload[t] =
-        largestUnflagged(kDetectors[t], simulation, raster, largest);
+        largestUnflagged(kDetectors[t], simulation, raster, cleanCounts,
+                         flags(kDetectors[t], prediction.after) ? payloadBytes : largest,
+                         isAdjacencyTest(kDetectors[t]) ? adjacencySearchStep(carrier) : 1);
   return prediction;
 }
 
 Readings simulateHiding(const image::Image& carrier, std::uint32_t payloadBytes, std::uint64_t seed,
                         carrier::Writing writing) {
-  const Raster raster(carrier);
-  const std::uint32_t width = raster.width(), height = raster.height();
-  const std::uint64_t recordBytes = std::uint64_t{payloadBytes} + carrier::kRecordHeadLength;
-  const std::uint32_t stripRows = stripRowsFor(width, height, payloadBytes);
-  // The rows the record fills and one more: in them the record's groups lie exactly where they
-  // lie in the whole carrier, the last eight pixels, which the layout never uses, beyond them.
-  // Whole 2 x 2 blocks and the band above the strip, for the adjacency tests.
-  const std::uint64_t wanted =
-      std::max<std::uint64_t>(rowsFilled(width, recordBytes) + 1, bandAboveEnd(height, stripRows));
-  const auto headRows =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted + wanted % 2, height));
-  image::Image head = image::Image::truecolour(width, headRows);
-  std::ranges::copy(raster.rows(0, headRows), head.truecolourPixels().begin());
-  hideRandomRecord(head, recordBytes, seed, writing);
-  return readingsOf({head.truecolourPixels(), raster.rows(headRows, height)}, width, height,
-                    stripRows);
+  return readingsAfterHiding(carrier, payloadBytes, seed, writing, Wanted::All);
 }
 
 }  // namespace velmoor::analysis

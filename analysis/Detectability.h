@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/JpegTrace.h"
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 
@@ -17,11 +18,12 @@ namespace velmoor::analysis {
 
 // The tests and the readings at which each flags a picture (README, "How visible is it?"). The
 // first four read replaced lowest bits and flag at or above their threshold; the adjacency
-// tests read ±1 writing and flag at or below theirs.
-enum class Detector { Rs, Spa, ChiSquare, StripRs, Hcf, StripHcf };
-inline constexpr std::array<Detector, 6> kDetectors = {Detector::Rs,        Detector::Spa,
-                                                       Detector::ChiSquare, Detector::StripRs,
-                                                       Detector::Hcf,       Detector::StripHcf};
+// tests read ±1 writing and flag at or below theirs; the histogram test at the limits reads
+// values moved off 0 and 255, and flags at or above its threshold.
+enum class Detector { Rs, Spa, ChiSquare, StripRs, Hcf, StripHcf, ClippedSteps };
+inline constexpr std::array<Detector, 7> kDetectors = {
+    Detector::Rs,  Detector::Spa,      Detector::ChiSquare,   Detector::StripRs,
+    Detector::Hcf, Detector::StripHcf, Detector::ClippedSteps};
 
 // Set just above what every band of the fixture photographs and of the other clean photographs
 // we measured reads (docs/quiet-writing.md), so that none of them is flagged.
@@ -31,6 +33,10 @@ inline constexpr double kChiSquareRunThreshold = 0.20;
 inline constexpr double kStripRsThreshold = 0.22;
 inline constexpr double kHcfThreshold = 0.85;
 inline constexpr double kStripHcfThreshold = 0.78;
+// h(1)/h(0) or h(254)/h(255) in the strip, where it ends in a clipped spike: clean strips read
+// up to 0.1, but single bands of clean photographs up to 2.56; replacement about 1, ±1 writing
+// 1.4 to 2.4 at 10 % of capacity (docs/quiet-writing.md).
+inline constexpr double kClippedStepsThreshold = 1.75;
 
 // The strip RS reads when no payload is named: the rows a record of 1 KB would occupy.
 inline constexpr std::uint32_t kReferencePayloadBytes = 1024;
@@ -54,10 +60,11 @@ struct Readings {
                             // over which the chi-square probability stays >= 0.95
   ShareReading stripRs;     // RS analysis over rows 0 .. stripRows-1 only
   std::uint32_t stripRows = 0;
-  std::optional<double> hcf;       // calibrated adjacency HCF-COM over the whole picture
-  std::optional<double> stripHcf;  // the strip's calibrated HCF-COM over that of the band of as
-                                   // many rows above it (fewer where the picture ends)
-  double stripClipped = 0;         // share of the strip's values at 0 or 255
+  std::optional<double> hcf;           // calibrated adjacency HCF-COM over the whole picture
+  std::optional<double> stripHcf;      // the strip's calibrated HCF-COM over that of the band of as
+                                       // many rows above it (fewer where the picture ends)
+  double stripClipped = 0;             // share of the strip's values at 0 or 255
+  std::optional<double> clippedSteps;  // the strip's h(1)/h(0) or h(254)/h(255), the larger
 };
 
 // Over several hides of random bits, the readings that scatter most from one hide to the next:
@@ -88,6 +95,7 @@ inline constexpr std::array<DetectorFacts, kDetectors.size()> kDetectorFacts = {
     {Detector::StripRs, "strip_rs", kStripRsThreshold, false},
     {Detector::Hcf, "hcf", kHcfThreshold, true},
     {Detector::StripHcf, "strip_hcf", kStripHcfThreshold, true},
+    {Detector::ClippedSteps, "clipped_steps", kClippedStepsThreshold, false},
 }};
 const DetectorFacts& factsOf(Detector detector);
 
@@ -103,6 +111,7 @@ struct Report {
   std::uint32_t height = 0;
   std::int32_t capacityBytes = 0;       // what the picture takes as a carrier; 0 when too narrow
   std::uint32_t stripPayloadBytes = 0;  // the payload whose rows the strip covers
+  JpegTraceReading jpeg;                // whether the pixels came out of a JPEG decompression
   Readings readings;
 };
 
@@ -110,6 +119,12 @@ struct Report {
 // payload would occupy.
 Report analysePicture(const image::Image& picture,
                       std::uint32_t stripPayloadBytes = kReferencePayloadBytes);
+
+// The adjacency tests count pairs over many rows at every step of the search for the largest
+// unflagged payload; their search stops at a 256th of the capacity, which the random bits'
+// noise blurs anyway.
+inline constexpr std::uint32_t kAdjacencySearchSteps = 256;
+std::uint32_t adjacencySearchStep(const image::Image& carrier);
 
 enum class PredictionRefusal { None, CarrierTooNarrow, PayloadTooLarge };
 // Whether a carrier takes a payload, by the hide run's own rules.
@@ -122,7 +137,8 @@ struct Prediction {
   Readings after;     // from the first seed
   SeedSpread spread;  // seeds seed .. seed + kSpreadSeeds - 1
   // Per test (in kDetectors order): the largest payload the test would not flag, found by
-  // bisection over the payload; empty when it flags even an empty message.
+  // bisection over the payload, for the adjacency tests over multiples of adjacencySearchStep;
+  // empty when it flags even an empty message.
   std::array<std::optional<std::uint32_t>, kDetectors.size()> largestUnflaggedPayload;
 };
 

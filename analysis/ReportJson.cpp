@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,7 @@ void addReadings(JsonObject& object, const Readings& readings, std::uint32_t str
       .add("hcf", number(readings.hcf))
       .add("strip_hcf", number(readings.stripHcf))
       .add("strip_clipped", number(readings.stripClipped))
+      .add("clipped_steps", number(readings.clippedSteps))
       .add("flagged", flaggedObject(readings));
 }
 
@@ -100,12 +102,34 @@ JsonObject spreadObject(const SeedSpread& spread) {
   return object;
 }
 
+std::string_view originName(JpegOrigin origin) {
+  switch (origin) {
+    case JpegOrigin::Decompressed:
+      return "decompressed";
+    case JpegOrigin::NoTrace:
+      return "no_trace";
+    case JpegOrigin::CannotTell:
+      break;
+  }
+  return "cannot_tell";
+}
+
+JsonObject jpegTraceObject(const JpegTraceReading& jpeg) {
+  JsonObject object;
+  object.add("origin", "\"" + std::string(originName(jpeg.origin)) + "\"")
+      .add("unreachable_pixels", std::to_string(jpeg.unreachable))
+      .add("unreachable_share", number(jpeg.unreachableShare()))
+      .add("coloured_pixels", std::to_string(jpeg.colouredPixels));
+  return object;
+}
+
 JsonObject reportObject(const Report& report) {
   JsonObject object;
   object.add("ok", "true")
       .add("width", std::to_string(report.width))
       .add("height", std::to_string(report.height))
-      .add("capacity_bytes", std::to_string(report.capacityBytes));
+      .add("capacity_bytes", std::to_string(report.capacityBytes))
+      .add("jpeg_trace", jpegTraceObject(report.jpeg));
   addReadings(object, report.readings, report.stripPayloadBytes);
   JsonObject thresholds;
   for (Detector detector : kDetectors)

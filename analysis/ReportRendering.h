@@ -16,12 +16,13 @@ std::string renderText(const Prediction& prediction);
 // (RsBeforeWriting::after) and its verdict.
 std::string renderWrittenRsLine(const ShareReading& rs);
 
-// JSON keys: width, height, capacity_bytes, rs, spa (red, green, blue, pooled), chi_square_run,
-// strip_rs (rows, payload_bytes, red, green, blue, pooled), hcf, strip_hcf, strip_clipped,
-// flagged, thresholds; for a prediction also payload_bytes, writing ("replacement" or
-// "matching"), predicted (the same reading fields and flagged), spread (seeds, and low and high
-// of chi_square_run, strip_rs and strip_hcf) and largest_unflagged_payload. A reading the
-// picture cannot give is null.
+// JSON keys: width, height, capacity_bytes, jpeg_trace (origin: "decompressed", "no_trace" or
+// "cannot_tell", unreachable_pixels, unreachable_share, coloured_pixels), rs, spa (red, green,
+// blue, pooled), chi_square_run, strip_rs (rows, payload_bytes, red, green, blue, pooled), hcf,
+// strip_hcf, strip_clipped, clipped_steps, flagged, thresholds; for a prediction also
+// payload_bytes, writing ("replacement" or "matching"), predicted (the same reading fields and
+// flagged), spread (seeds, and low and high of chi_square_run, strip_rs and strip_hcf) and
+// largest_unflagged_payload. A reading the picture cannot give is null.
 std::string renderJson(const Report& report);
 std::string renderJson(const Prediction& prediction);
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ std::string detectorName(Detector detector, const Readings& readings) {
       return "Adjacency HCF-COM, whole picture";
     case Detector::StripHcf:
       return "Adjacency HCF-COM, bottom " + std::to_string(readings.stripRows) + " / above";
+    case Detector::ClippedSteps:
+      return "Steps off 0 and 255, bottom " + std::to_string(readings.stripRows) + " rows";
   }
   return {};
 }
@@ -104,6 +107,7 @@ std::string channelsOf(Detector detector, const Readings& readings) {
     case Detector::ChiSquare:
     case Detector::Hcf:
     case Detector::StripHcf:
+    case Detector::ClippedSteps:
       break;
   }
   return {};
@@ -143,16 +147,59 @@ std::string explanation(const Readings& readings, std::uint32_t stripPayloadByte
          std::to_string(kMinimumStripPixels) + " pixels).\n";
 }
 
-std::string caveats() {
-  return "Keep in mind:\n"
-         "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
-         "  data either.\n"
-         "- About 1 KB or more hidden in a picture is visible to anyone who knows the layout, and\n"
-         "  the layout is public: RS over the bottom rows reads it.\n"
+// What holds for each writing, with the reach measured on eight whole photographs
+// (docs/quiet-writing.md).
+std::string replacementCaveat() {
+  return "- Written by replacing lowest bits, about 1 KB or more is visible to anyone who knows\n"
+         "  the layout, and the layout is public: RS over the bottom rows reads it.\n";
+}
+
+std::string matchingCaveat() {
+  return "- Written with +1/-1 steps, RS, sample pair analysis and the chi-square run read next\n"
+         "  to nothing. The adjacency HCF-COM test is the one that reads the steps: over the\n"
+         "  record's rows it flagged 3 of 8 photographs at 10 % of capacity and 3 of 8 at 50 %,\n"
+         "  over the whole picture 3 of 8 at 50 %, none at 1 KB. Values moved off 0 and 255\n"
+         "  show to the test at the limits.\n";
+}
+
+std::string caveats(std::optional<carrier::Writing> writing) {
+  std::string text =
+      "Keep in mind:\n"
+      "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
+      "  data either.\n";
+  if (writing != carrier::Writing::Matching) text += replacementCaveat();
+  if (writing != carrier::Writing::Replacement) text += matchingCaveat();
+  return text +
          "- The chi-square attack fires on many clean pictures over short stretches; it means\n"
          "  something only over a long one.\n"
          "- Learned detectors, and anyone holding the original picture, do better than these\n"
          "  classic tests.\n";
+}
+
+std::string count(std::uint64_t n) { return std::to_string(n); }
+
+// The JPEG trace comes first: where it reads a decompression, the classic tests do not matter.
+std::string jpegTraceText(const JpegTraceReading& jpeg) {
+  const std::string share = "Colours no JPEG decompression gives: " + count(jpeg.unreachable) +
+                            " of " + count(jpeg.pixels) + " pixels (" +
+                            decimal(100 * jpeg.unreachableShare(), 2) + " %).\n";
+  switch (jpeg.origin) {
+    case JpegOrigin::Decompressed:
+      return share +
+             (jpeg.unreachable == 0
+                  ? std::string(
+                        "Decompressed from a JPEG: any hide into its pixels is detectable,\n"
+                        "whatever the tests below read.\n")
+                  : "Decompressed from a JPEG, then " + count(jpeg.unreachable) +
+                        " pixels changed (as a hide changes them):\n"
+                        "any hide into its pixels is detectable, whatever the tests below read.\n");
+    case JpegOrigin::NoTrace:
+      return share + "No trace of a JPEG decompression.\n";
+    case JpegOrigin::CannotTell:
+      break;
+  }
+  return share + "JPEG trace: cannot tell, only " + count(jpeg.colouredPixels) +
+         " pixels are not grey (every grey can come out\nof a JPEG).\n";
 }
 
 std::string sizeText(const Report& report) {
@@ -163,8 +210,9 @@ std::string sizeText(const Report& report) {
 
 std::string renderText(const Report& report) {
   const Readings& readings = report.readings;
-  std::string text = "Classic tests for replaced lowest bits, on this picture as it is (" +
+  std::string text = "Classic tests for changed lowest bits, on this picture as it is (" +
                      sizeText(report) + "):\n\n";
+  text += jpegTraceText(report.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
   for (Detector detector : kDetectors) {
     text += row("  " + leftAligned(detectorName(detector, readings), kNameColumn) +
@@ -174,7 +222,7 @@ std::string renderText(const Report& report) {
   }
   text += "\n" + clippedText(readings);
   text += "\n" + verdictLine(readings, "this picture") + "\n";
-  text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats();
+  text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats(std::nullopt);
   return text;
 }
 
@@ -186,6 +234,7 @@ std::string renderText(const Prediction& prediction) {
                      std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
                      writingText(prediction.writing) +
                      ", predicted\nby putting random bits where the record would go:\n\n";
+  text += jpegTraceText(prediction.now.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
   for (Detector detector : kDetectors) {
     text += "  " + leftAligned(detectorName(detector, after), kNameColumn) +
@@ -206,12 +255,12 @@ std::string renderText(const Prediction& prediction) {
             "\n";
   }
   text +=
-      "  (found by bisection over the payload with the same random bits; near a threshold,\n"
-      "  other bits move the answer a little)\n\n";
+      "  (found by bisection over the payload with the same random bits, the adjacency tests'\n"
+      "  to a 256th of the capacity; near a threshold, other bits move the answer a little)\n\n";
   text += verdictLine(after, "this picture after hiding " +
                                  std::to_string(prediction.payloadBytes) + " bytes") +
           "\n";
-  text += explanation(after, prediction.payloadBytes) + "\n" + caveats();
+  text += explanation(after, prediction.payloadBytes) + "\n" + caveats(prediction.writing);
   return text;
 }
 

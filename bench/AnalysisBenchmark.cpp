@@ -52,10 +52,20 @@ void predictAfterHiding(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis::predictAfterHiding(clean(), 1 << 20));
 }
 
+// The same for ±1 writing, the command line's default: there the adjacency tests flag the
+// largest payload but not an empty one, so their searches run all the way.
+void predictAfterMatching(benchmark::State& state) {
+  clean();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        analysis::predictAfterHiding(clean(), 1 << 20, 1, carrier::Writing::Matching));
+}
+
 BENCHMARK(analyseClean)->Unit(benchmark::kMillisecond);
 BENCHMARK(analyseFullyHidden)->Unit(benchmark::kMillisecond);
 BENCHMARK(simulatedHide)->Unit(benchmark::kMillisecond);
 BENCHMARK(predictAfterHiding)->Unit(benchmark::kMillisecond);
+BENCHMARK(predictAfterMatching)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

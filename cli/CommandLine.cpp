@@ -91,6 +91,9 @@ int runCommandLine(int argc, char** argv) {
               std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
                                                   {"classic", runs::Layout::Classic}},
               CLI::ignore_case));
+  hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
+                 "Hide even in a JPEG file or a picture decompressed from one, although "
+                 "the changed pixels betray the hide with certainty");
   embedding(hide,
             "How the lowest bits are written: matching (the default) moves a value by one up "
             "or down, replacement sets the bit as every other implementation does; both store "

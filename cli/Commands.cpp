@@ -288,6 +288,7 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   session.useLayout(options.layout);
+  session.refuseJpegSources(!options.allowJpegSource);
   // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(inOrder(

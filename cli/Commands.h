@@ -33,6 +33,7 @@ struct CommandOptions {
   bool quiet = false;
   bool json = false;
   bool ignoreSeal = false;
+  bool allowJpegSource = false;  // hide --allow-jpeg-source
   // The envelope.
   std::vector<std::string> messages;  // hide -m: files and folders
   bool envelope = false;              // hide --envelope: even for one file

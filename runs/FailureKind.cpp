@@ -13,7 +13,7 @@ struct KindName {
   FailureKind kind;
   std::string_view name;
 };
-constexpr std::array<KindName, 20> kKindNames = {{
+constexpr std::array<KindName, 21> kKindNames = {{
     {FailureKind::Other, "other"},
     {FailureKind::Usage, "usage"},
     {FailureKind::Io, "io"},
@@ -34,12 +34,13 @@ constexpr std::array<KindName, 20> kKindNames = {{
     {FailureKind::SeveralFiles, "several_files"},
     {FailureKind::NoSuchMember, "no_such_member"},
     {FailureKind::NoMemory, "no_memory"},
+    {FailureKind::JpegSource, "jpeg_source"},
 }};
 static_assert(
     [] {
       for (std::size_t i = 0; i < kKindNames.size(); ++i)
         if (kKindNames[i].kind != static_cast<FailureKind>(i)) return false;
-      return kKindNames.back().kind == FailureKind::NoMemory;
+      return kKindNames.back().kind == FailureKind::JpegSource;
     }(),
     "one name for every kind, in their order");
 

@@ -31,6 +31,7 @@ enum class FailureKind {
   SeveralFiles,    // one file's bytes were asked for, but the envelope holds several
   NoSuchMember,    // a member asked for by name is not in the envelope
   NoMemory,        // memory ran out
+  JpegSource,      // a carrier that is, or was decompressed from, a JPEG: any hide shows
 };
 
 // The kind's stable name: "wrong_passphrase".

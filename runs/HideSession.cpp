@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "analysis/JpegTrace.h"
 #include "analysis/ReportRendering.h"
 #include "analysis/WrittenReading.h"
 #include "carrier/CarrierLayout.h"
@@ -101,6 +102,15 @@ std::string HideSession::capacityText() const {
          std::string(text::kKb);
 }
 
+std::optional<std::string> HideSession::jpegSourceReason() const {
+  if (!refuseJpegSources_) return std::nullopt;
+  if (carrier_->sourceFormat() == image::FormatCode::Jpeg)
+    return std::string(text::kJpegFileReason);
+  if (analysis::readJpegTrace(*carrier_).origin == analysis::JpegOrigin::Decompressed)
+    return std::string(text::kJpegPixelsReason);
+  return std::nullopt;
+}
+
 Outcome HideSession::loadOriginalImage() {
   view_.setStatus(text::kSelectOriginalPrompt);
   const auto path = view_.chooseFile({FilePurpose::OriginalImage, false,
@@ -121,6 +131,13 @@ Outcome HideSession::loadOriginalImage() {
     capacityBytes_ = 0;
     return refuse(FailureKind::UnreadablePicture, text::kCannotLoad,
                   reasonAbout(*path, loaded.error));
+  }
+  if (const auto why = jpegSourceReason()) {
+    carrierReady_ = false;
+    capacityBytes_ = 0;
+    carrier_.reset();
+    return refuse(FailureKind::JpegSource, text::kJpegSource,
+                  reasonAbout(*path, *why + std::string(text::kJpegSourceWayOut)));
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.

@@ -71,6 +71,9 @@ class HideSession {
   // Where the file goes: the classic record (the default), or the adaptive layout, which packs
   // even one message file into an envelope sealed for the key picture.
   void useLayout(Layout layout) { layout_ = layout; }
+  // Refuses an original that is a JPEG file or whose pixels came out of a JPEG decompression:
+  // a hide into such pixels is detectable with certainty. The desktop does not ask yet.
+  void refuseJpegSources(bool refuse) { refuseJpegSources_ = refuse; }
 
   // What the panels show.
   const image::Image* originalPreview() const { return opt(originalPreview_); }
@@ -94,6 +97,9 @@ class HideSession {
   Outcome refuseTooLarge(SizeFigures figures);
   SizeFigures plainFileFigures(const std::filesystem::path& path, std::uint64_t read) const;
   std::string capacityText() const;
+  // Why the loaded original may not carry a hide because of a JPEG in its past; nothing when
+  // it may.
+  std::optional<std::string> jpegSourceReason() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
   // The envelope of the requested files, sealed; nothing after the refusal is shown.
@@ -117,6 +123,7 @@ class HideSession {
   bool savedShown_ = false;
   std::optional<HiddenMessage> lastHidden_;
   Writing writing_ = Writing::Replacement;
+  bool refuseJpegSources_ = false;
   std::optional<EnvelopeRequest> envelope_;
   std::optional<HiddenMessage::Envelope> packed_;
   std::optional<envelope::Passphrase> packedPassphrase_;

@@ -52,6 +52,18 @@ inline constexpr std::string_view kMaximumSize = " Maximum Size of Hide File : "
 inline constexpr std::string_view kKb = "kb";
 inline constexpr std::string_view kTooLarge = " Size of File is Too Large : ";
 inline constexpr std::string_view kSelectOriginal = " Select an Original Image";
+// A carrier whose pixels came out of a JPEG decompression: changed pixels take colours no
+// decompression gives, and that shows whatever the writing.
+inline constexpr std::string_view kJpegSource =
+    " The Image Was Decompressed From A JPEG : Anything Hidden In Its Pixels Can Be Detected ";
+inline constexpr std::string_view kJpegFileReason =
+    "it is a JPEG file: every colour a decompression gives it is one of about a quarter of all "
+    "colours, and the pixels a hide changes take the others";
+inline constexpr std::string_view kJpegPixelsReason =
+    "every colour in it is one a JPEG decompression gives (about a quarter of all colours), so it "
+    "was decompressed from a JPEG, and the pixels a hide changes would take the others";
+inline constexpr std::string_view kJpegSourceWayOut =
+    "; hide in a picture that was never a JPEG, or pass --allow-jpeg-source to hide anyway";
 inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
 // Its stored extension would be refused on extraction.
 inline constexpr std::string_view kMessageExtensionUnsafe =

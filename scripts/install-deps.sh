@@ -32,8 +32,10 @@ TEST_PACKAGES=(
 )
 # Only for the benchmarks (--bench): Google Benchmark for bench/, and for the end-to-end scripts
 # bench/*.sh the tool compared with, GNU time for peak memory, the plot, ImageMagick to compare
-# with, and scikit-image's photograph to hide in (read through Pillow).
-BENCH_PACKAGES=(libbenchmark-dev steghide time gnuplot-nox imagemagick python3-skimage python3-pil bc)
+# with, and scikit-image's photograph to hide in (read through Pillow); cjpeg and djpeg for
+# bench/jpeg-trace.py.
+BENCH_PACKAGES=(libbenchmark-dev steghide time gnuplot-nox imagemagick python3-skimage python3-pil bc
+  libjpeg-turbo-progs)
 # Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang; zstd compresses envelope seeds.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev zstd)
 # Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).

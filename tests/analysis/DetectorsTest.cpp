@@ -3,8 +3,10 @@
 // replaced, and records that fill a tenth and a half of the capacity along the layout.
 #include <gtest/gtest.h>
 
+#include "analysis/AdjacencyHcf.h"
 #include "analysis/ChiSquareAttack.h"
 #include "analysis/Detectability.h"
+#include "analysis/HidingSimulation.h"
 #include "support/Photos.h"
 
 namespace velmoor::analysis {
@@ -47,7 +49,7 @@ TEST(Detectors, EveryLowestBitReplacedReadsNearOneAndEveryReplacementTestFlagsIt
     EXPECT_EQ(readings.chiSquareRun, 1.0);
     EXPECT_NEAR(*readings.stripRs.pooled, 1, 0.2);
     for (Detector detector : kDetectors) {
-      if (!flagsLowReadings(detector)) {
+      if (!flagsLowReadings(detector) && detector != Detector::ClippedSteps) {
         EXPECT_TRUE(flags(detector, readings)) << static_cast<int>(detector);
       }
     }
@@ -94,6 +96,28 @@ TEST(Detectors, RsOverTheRecordsRowsSeesOneKilobyteInEveryPhotograph) {
   const Readings rocket =
       analysePicture(testing::withRandomRecord(photo("rocket"), 1024, 12)).readings;
   EXPECT_FALSE(flags(Detector::Rs, rocket));
+}
+
+// The prediction's shortcut for whole-picture HCF-COM: the clean picture's counts with the
+// bottom rows' swapped for the hidden picture's give exactly the hidden picture's reading, for
+// an odd height too.
+TEST(Detectors, AdjacencyCountsOfSwappedBottomRowsAreThePicturesOwn) {
+  for (const std::uint32_t height : {280u, 279u}) {
+    image::Image clean = image::Image::truecolour(360, height);
+    const image::Image photograph = photo("chelsea");
+    std::copy_n(photograph.truecolourPixels().begin(), clean.truecolourPixels().size(),
+                clean.truecolourPixels().begin());
+    image::Image hidden = clean;
+    hideRandomRecord(hidden, 4000, 1, carrier::Writing::Matching);
+    const std::size_t rowBytes = std::size_t{3} * 360;
+    for (const std::uint32_t rows : {40u, 100u}) {
+      AdjacencyCounts counts = adjacencyCounts(clean.truecolourPixels(), 360);
+      counts.subtract(adjacencyCounts(clean.truecolourPixels().first(rows * rowBytes), 360));
+      counts.add(adjacencyCounts(hidden.truecolourPixels().first(rows * rowBytes), 360));
+      EXPECT_EQ(calibratedHcfCom(counts), calibratedHcfCom(hidden.truecolourPixels(), 360))
+          << height << " " << rows;
+    }
+  }
 }
 
 TEST(Detectors, ChiSquareProbabilityIsOneForEvenedPairsAndZeroForLopsidedOnes) {

@@ -99,13 +99,41 @@ TEST(Prediction, LargestUnflaggedPayloadIsWhereEachTestStartsToFlag) {
       continue;
     }
     EXPECT_FALSE(flags(detector, simulateHiding(carrier, *largest)));
+    const std::uint32_t step = detector == Detector::Hcf || detector == Detector::StripHcf
+                                   ? adjacencySearchStep(carrier)
+                                   : 1;
     if (*largest < capacity - 1) {
-      EXPECT_TRUE(flags(detector, simulateHiding(carrier, *largest + 1)));
+      EXPECT_TRUE(
+          flags(detector, simulateHiding(carrier, std::min(*largest + step, capacity - 1))));
     }
   }
   // In this photograph the strip test gives up within a few kilobytes, RS well below capacity.
   EXPECT_LT(*prediction.largestUnflaggedPayload[3], 4096u);
   EXPECT_LT(*prediction.largestUnflaggedPayload[0], capacity / 4);
+}
+
+// One definition of every reading: the prediction's "now" is plain analyse of the same strip,
+// and a test that flags the payload asked about names no larger unflagged payload.
+TEST(Prediction, NowIsPlainAnalyseAndTheSearchAgreesWithTheVerdict) {
+  for (const std::string& name : testing::kAllPhotos) {
+    const image::Image carrier = photo(name);
+    for (const std::uint32_t payload : {1024u, testing::shareOfCapacity(carrier, 0.10)}) {
+      SCOPED_TRACE(name + " " + std::to_string(payload));
+      const Prediction prediction =
+          predictAfterHiding(carrier, payload, 1, carrier::Writing::Matching);
+      const Readings plain = analysePicture(carrier, payload).readings;
+      for (Detector detector : kDetectors)
+        EXPECT_EQ(readingOf(detector, prediction.now.readings), readingOf(detector, plain))
+            << factsOf(detector).key;
+      EXPECT_EQ(prediction.now.readings.stripClipped, plain.stripClipped);
+      for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+        const auto& largest = prediction.largestUnflaggedPayload[t];
+        if (flags(kDetectors[t], prediction.after) && largest) {
+          EXPECT_LT(*largest, payload) << factsOf(kDetectors[t]).key;
+        }
+      }
+    }
+  }
 }
 
 TEST(Prediction, SameSeedSameReadingsAnotherSeedOtherBits) {

@@ -42,11 +42,29 @@ std::string lowered(std::string text) {
 }
 
 void expectCaveatsAndNoPromise(const std::string& text) {
-  for (const char* caveat :
-       {"About 1 KB or more", "anyone who knows the layout", "clean pictures over short stretches",
-        "Learned detectors", "anyone holding the original picture"})
+  for (const char* caveat : {"clean pictures over short stretches", "Learned detectors",
+                             "anyone holding the original picture"})
     EXPECT_NE(text.find(caveat), std::string::npos) << caveat;
   EXPECT_EQ(lowered(text).find("undetectable"), std::string::npos);
+}
+
+// The fixed text says what holds for the writing the report is about, and no more.
+TEST(Reports, CaveatsSayWhatHoldsForTheWriting) {
+  const image::Image carrier = testing::photo("coffee");
+  const std::string replacement =
+      renderText(predictAfterHiding(carrier, 1024, 1, carrier::Writing::Replacement));
+  const std::string matching =
+      renderText(predictAfterHiding(carrier, 1024, 1, carrier::Writing::Matching));
+  const std::string either = renderText(analysePicture(carrier));
+  constexpr const char* kRsReach = "about 1 KB or more is visible to anyone who knows";
+  constexpr const char* kHcfReach = "it flagged 3 of 8 photographs at 10 % of capacity";
+  EXPECT_NE(replacement.find(kRsReach), std::string::npos);
+  EXPECT_EQ(replacement.find(kHcfReach), std::string::npos);
+  EXPECT_EQ(matching.find(kRsReach), std::string::npos);
+  EXPECT_NE(matching.find(kHcfReach), std::string::npos);
+  EXPECT_NE(either.find(kRsReach), std::string::npos);
+  EXPECT_NE(either.find(kHcfReach), std::string::npos);
+  EXPECT_EQ(either.find("tests for replaced lowest bits"), std::string::npos);
 }
 
 TEST(Reports, TextGivesEveryTestsVerdictAndTheCaveats) {
@@ -67,7 +85,7 @@ TEST(Reports, TextGivesEveryTestsVerdictAndTheCaveats) {
        at = clean.find("not flagged", at + 1))
     ++unflagged;
   EXPECT_EQ(unflagged, kDetectors.size());
-  EXPECT_NE(full.find(" of 6 classic tests flag this picture"), std::string::npos);
+  EXPECT_NE(full.find(" of 7 classic tests flag this picture"), std::string::npos);
   EXPECT_NE(clean.find("Values at 0 or 255 in the bottom 26 rows: "), std::string::npos);
 }
 
@@ -103,10 +121,10 @@ TEST(Reports, JsonReadsBackAsTheReadings) {
            "d['strip_rs']['rows'], d['strip_rs']['payload_bytes']", "sorted(d['flagged'].items())",
            "d['thresholds']"}),
       "[400, 300, 44979]\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\n[21, 1024]\n"
-      "[[\"chi_square_run\", false], [\"hcf\", false], [\"rs\", false], [\"spa\", false], "
-      "[\"strip_hcf\", false], [\"strip_rs\", false]]\n"
+      "[[\"chi_square_run\", false], [\"clipped_steps\", false], [\"hcf\", false], "
+      "[\"rs\", false], [\"spa\", false], [\"strip_hcf\", false], [\"strip_rs\", false]]\n"
       "{\"rs\": 0.1, \"spa\": 0.1, \"chi_square_run\": 0.2, \"strip_rs\": 0.22, "
-      "\"hcf\": 0.85, \"strip_hcf\": 0.78}\n");
+      "\"hcf\": 0.85, \"strip_hcf\": 0.78, \"clipped_steps\": 1.75}\n");
 }
 
 TEST(Reports, PredictionJsonAddsThePredictedReadingsAndLargestPayloads) {

@@ -167,5 +167,36 @@ TEST_F(RunsTest, CancellingTheSaveKeepsTheEmbeddedCarrier) {
   EXPECT_EQ(folder.entries().size(), 3u);  // c.png, the key, m.bin: nothing written
 }
 
+// A carrier that is a JPEG file, or a lossless picture of a JPEG's decompressed pixels, would
+// betray any hide: the command line refuses both unless told to go on; a picture that was never
+// a JPEG is taken.
+TEST_F(RunsTest, CarriersDecompressedFromAJpegAreRefusedWhenAsked) {
+  const std::filesystem::path jpeg = std::string(VELMOOR_FIXTURES) + "/../../examples/carrier.jpg";
+  const auto decoded = image::loadImage(jpeg, image::FormatCode::Jpeg);
+  ASSERT_TRUE(decoded.image) << decoded.error;
+  const auto lossless = picture("decompressed.png", *decoded.image);
+  for (const auto& carrier : {jpeg, lossless}) {
+    ScriptedHide view;
+    runs::HideSession session(view, keyMaterial);
+    session.refuseJpegSources(true);
+    view.answers = {carrier};
+    EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Refused) << carrier;
+    EXPECT_FALSE(session.carrierReady());
+    ASSERT_EQ(view.seen.messages.size(), 1u);
+    const runs::Message& refusal = view.seen.messages.back();
+    EXPECT_EQ(refusal.text, text::kJpegSource);
+    EXPECT_EQ(refusal.reason.rfind(carrier.string() + ": ", 0), 0u) << refusal.reason;
+    EXPECT_NE(refusal.reason.find("--allow-jpeg-source"), std::string::npos);
+    session.refuseJpegSources(false);
+    view.answers = {carrier};
+    EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Done) << carrier;
+  }
+  ScriptedHide view;
+  runs::HideSession session(view, keyMaterial);
+  session.refuseJpegSources(true);
+  view.answers = {picture("never.png", randomPicture(200, 100))};
+  EXPECT_EQ(session.loadOriginalImage(), runs::Outcome::Done);
+}
+
 }  // namespace
 }  // namespace velmoor::testing
