@@ -17,12 +17,15 @@
 #include "analysis/JpegTrace.h"
 #include "analysis/ReportRendering.h"
 #include "image/ImageFile.h"
+#include "support/JpegFiles.h"
 #include "support/Photos.h"
 #include "support/TestPictures.h"
 
 namespace velmoor::analysis {
 namespace {
 
+using testing::JpegRecipe;
+using testing::makeJpeg;
 using testing::photo;
 
 struct Compression {
@@ -31,43 +34,11 @@ struct Compression {
 };
 constexpr Compression kCompressions[] = {{75, true}, {75, false}, {90, true}, {90, false}};
 
-// Rows top-down, as libjpeg takes and gives them; the picture's are bottom-up.
-std::vector<std::uint8_t> topDownRows(const image::Image& picture) {
-  const std::size_t rowBytes = std::size_t{3} * picture.width();
-  const auto pixels = picture.truecolourPixels();
-  std::vector<std::uint8_t> rows;
-  for (std::size_t y = picture.height(); y-- > 0;)
-    rows.insert(rows.end(), pixels.begin() + y * rowBytes, pixels.begin() + (y + 1) * rowBytes);
-  return rows;
-}
-
 std::vector<std::uint8_t> compressed(const image::Image& picture, Compression how) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = picture.width();
-  info.image_height = picture.height();
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, how.quality, TRUE);
-  info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = how.subsampled ? 2 : 1;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> rows = topDownRows(picture);
-  const std::size_t rowBytes = std::size_t{3} * picture.width();
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = rows.data() + info.next_scanline * rowBytes;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  JpegRecipe recipe;
+  recipe.quality = how.quality;
+  recipe.horizontalSampling = recipe.verticalSampling = how.subsampled ? 2 : 1;
+  return makeJpeg(picture, recipe);
 }
 
 // Three samples a pixel, top-down, in the colour space asked for.
