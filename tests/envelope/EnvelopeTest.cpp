@@ -111,6 +111,13 @@ TEST(Envelope, TellsAWrongKeyFromDamage) {
     bytes[at] ^= 0x01;
     return bytes;
   };
+  // Another base64 letter, so that the MAC is wrong rather than the header malformed (a flipped
+  // bit turns some letters, 'A' or 'z', into no base64 at all).
+  auto macReplaced = [&](std::size_t at) {
+    auto bytes = message;
+    bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+    return bytes;
+  };
   const std::string head(message.begin(), message.begin() + 300);
   const std::size_t macAt = head.find("--- ") + 5;
   // The payload: the header's end, a 16-byte nonce, then chunks of 64 KiB and a tag each; the
@@ -119,7 +126,7 @@ TEST(Envelope, TellsAWrongKeyFromDamage) {
   const std::size_t lastChunk = (message.size() - payloadAt) % (kChunkBytes + 16);
   ASSERT_GT(lastChunk, 16u);
   std::vector<Change> changes = {
-      {"a bad header MAC", flipped(macAt)},
+      {"a bad header MAC", macReplaced(macAt)},
       {"a bad tag in the last chunk", flipped(message.size() - 1)},
       {"a bad byte in the first chunk", flipped(message.size() - 3 * (kChunkBytes + 16))},
       {"the last chunk missing", {message.begin(), message.end() - static_cast<long>(lastChunk)}},
