@@ -126,12 +126,13 @@ class SourceFile {
  public:
   explicit SourceFile(std::span<const std::uint8_t> bytes) {
     useErrorManager(info_, errors_);
-    if (!openSource(info_, errors_, bytes)) fail();
-    checkDimensions(info_.image_width, info_.image_height);
-    if (info_.data_precision != 8)
-      throw CodecError("JPEG: only 8-bit samples are read", CodecErrorKind::Unsupported);
-    refuseUnfillableJpeg(info_, bytes.size());
-    if (!readCoefficients(info_, errors_, arrays_)) fail();
+    // A constructor that throws runs no destructor: libjpeg's memory is given back here.
+    try {
+      read(bytes);
+    } catch (...) {
+      jpeg_destroy_decompress(&info_);
+      throw;
+    }
   }
   ~SourceFile() { jpeg_destroy_decompress(&info_); }
   SourceFile(const SourceFile&) = delete;
@@ -195,6 +196,15 @@ class SourceFile {
   jvirt_barray_ptr* arrays() { return arrays_; }
 
  private:
+  void read(std::span<const std::uint8_t> bytes) {
+    if (!openSource(info_, errors_, bytes)) fail();
+    checkDimensions(info_.image_width, info_.image_height);
+    if (info_.data_precision != 8)
+      throw CodecError("JPEG: only 8-bit samples are read", CodecErrorKind::Unsupported);
+    refuseUnfillableJpeg(info_, bytes.size());
+    if (!readCoefficients(info_, errors_, arrays_)) fail();
+  }
+
   [[noreturn]] void fail() const {
     throw CodecError(std::string("JPEG: ") + (errors_.message[0] ? errors_.message : "unreadable"));
   }
