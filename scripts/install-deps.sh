@@ -33,9 +33,11 @@ TEST_PACKAGES=(
 # Only for the benchmarks (--bench): Google Benchmark for bench/, and for the end-to-end scripts
 # bench/*.sh the tool compared with, GNU time for peak memory, the plot, ImageMagick to compare
 # with, and scikit-image's photograph to hide in (read through Pillow); cjpeg and djpeg for
-# bench/jpeg-trace.py.
+# bench/jpeg-trace.py; the photographs of bench/photographs.py (scikit-image's and the wallpaper
+# packages') and scikit-learn for the trained detectors.
 BENCH_PACKAGES=(libbenchmark-dev steghide time gnuplot-nox imagemagick python3-skimage python3-pil bc
-  libjpeg-turbo-progs)
+  libjpeg-turbo-progs python3-numpy python3-scipy python3-sklearn lomiri-wallpapers
+  plasma-workspace-wallpapers)
 # Only for scripts/fuzz.sh (--fuzz): libFuzzer comes with clang; zstd compresses envelope seeds.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev zstd)
 # Only for scripts/make-artwork.sh, which draws the committed pictures and icons (--artwork).
