@@ -64,8 +64,8 @@ def main():
                     out.write(secret)
                 if os.path.exists(hidden):
                     os.remove(hidden)
-                # The chelsea crop was decompressed from a JPEG once, which hide refuses; the
-                # statistical tests are what is measured here.
+                # Chelsea and immunohistochemistry were decompressed from JPEGs once, which hide
+                # refuses; the statistical tests are what is measured here.
                 velmoor("hide", "--layout", "classic", "--allow-jpeg-source", "-c", picture,
                         "-k", KEY, "-m", message, "-o", hidden, "-q")
                 back = velmoor("extract", "-i", hidden, "-k", KEY, "-o", "-", "-q")
