@@ -24,7 +24,7 @@ image::Image clippedCoffee() {
 TEST(ClippedSteps, FlagsTheSpreadSpikeOfOneStepWritingOnly) {
   const image::Image clean = clippedCoffee();
   // Half the capacity: at a tenth the spread spike reads 1.74 to 1.80 here, just under the
-  // threshold that keeps clean bands of photographs unflagged; the ratio nears 2 with more rows.
+  // threshold that flags about 1 clean band in 100; the ratio nears 2 with more rows.
   const std::uint32_t payload = testing::shareOfCapacity(clean, 0.50);
   const Readings before = analysePicture(clean, payload).readings;
   ASSERT_GT(before.stripClipped, 0.2);
