@@ -194,7 +194,8 @@ def false_alarms(rows, names, thresholds):
             readings = strip_readings(rows, names, test, SIZES if not whole else ["1 KB"])
             bands = rate(sum(flags(test, v, thresholds[test]) for v in readings), len(readings))
         named = f" ({', '.join(flagged)})" if flagged else ""
-        print(f"| {test} | {thresholds[test]} | {rate(len(flagged), len(names))}{named} | {bands} |")
+        per_picture = rate(len(flagged), len(names))
+        print(f"| {test} | {thresholds[test]} | {per_picture}{named} | {bands} |")
     print(f"| any | | {rate(len(anywhere), len(names))} | |")
 
 
@@ -212,10 +213,12 @@ def detections(rows, names, thresholds, title):
             for test in TESTS:
                 by_picture = {}
                 for r in hides:
-                    by_picture.setdefault(r["picture"], []).append(flags(test, r[test], thresholds[test]))
+                    flagged = flags(test, r[test], thresholds[test])
+                    by_picture.setdefault(r["picture"], []).append(flagged)
                 flagged = sum(sum(v) * 2 > len(v) for v in by_picture.values())
                 counts.append(f"{flagged}/{len(by_picture)}")
-            print(f"| {size} | {'±1' if writing == 'matching' else writing} | " + " | ".join(counts) + " |")
+            name = "±1" if writing == "matching" else writing
+            print(f"| {size} | {name} | " + " | ".join(counts) + " |")
 
 
 def main():
