@@ -25,18 +25,21 @@ inline constexpr std::array<Detector, 7> kDetectors = {
     Detector::Rs,  Detector::Spa,      Detector::ChiSquare,   Detector::StripRs,
     Detector::Hcf, Detector::StripHcf, Detector::ClippedSteps};
 
-// Set just above what every band of the fixture photographs and of the other clean photographs
-// we measured reads (docs/quiet-writing.md), so that none of them is flagged.
-inline constexpr double kRsThreshold = 0.10;
-inline constexpr double kSpaThreshold = 0.10;
-inline constexpr double kChiSquareRunThreshold = 0.20;
-inline constexpr double kStripRsThreshold = 0.22;
-inline constexpr double kHcfThreshold = 0.85;
-inline constexpr double kStripHcfThreshold = 0.78;
-// h(1)/h(0) or h(254)/h(255) in the strip, where it ends in a clipped spike: clean strips read
-// up to 0.1, but single bands of clean photographs up to 2.56; replacement about 1, ±1 writing
-// 1.4 to 2.4 at 10 % of capacity (docs/quiet-writing.md).
-inline constexpr double kClippedStepsThreshold = 1.75;
+// Calibrated by bench/calibrate-thresholds.py on 23 photographs to flag about 1 clean reading in
+// 100 per test (every band of a strip's height for the strip tests, a normal fit to whole
+// photographs for RS, SPA and HCF-COM) and checked on 12 held out (README, "How visible is it?").
+// The chi-square run cannot be held there: some 6 % of clean pictures read a run over the whole
+// picture, so only such a run is flagged.
+inline constexpr double kRsThreshold = 0.11;
+inline constexpr double kSpaThreshold = 0.13;
+inline constexpr double kChiSquareRunThreshold = 1.00;
+inline constexpr double kStripRsThreshold = 0.25;
+inline constexpr double kHcfThreshold = 0.71;
+inline constexpr double kStripHcfThreshold = 0.82;
+// h(1)/h(0) or h(254)/h(255) in the strip, where it ends in a clipped spike: most clean strips
+// read up to 0.1, replacement about 1, ±1 writing 1.4 to 2.4 at 10 % of capacity, but bands of
+// clean photographs beside a small spike read up to 17 (docs/quiet-writing.md).
+inline constexpr double kClippedStepsThreshold = 1.85;
 
 // The strip RS reads when no payload is named: the rows a record of 1 KB would occupy.
 inline constexpr std::uint32_t kReferencePayloadBytes = 1024;

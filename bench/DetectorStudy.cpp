@@ -2,7 +2,8 @@
 // Measures what the detectability tests read on natural photographs: clean, and hidden with
 // replacement and with ±1 writing at 1 KB, 10 % and 50 % of capacity, plus every band of a
 // strip's height of each clean picture, the figures the thresholds are set from. Prints one
-// tab-separated line a reading: picture, case, payload, then the readings.
+// tab-separated line a reading: picture, case, payload, then RS, SPA, chi-square run, strip RS,
+// HCF-COM, strip HCF-COM, the strip's clipped share, its rows and its clipped steps.
 //   detector_study PICTURE.png...
 #include <cstdio>
 #include <string>
@@ -23,10 +24,11 @@ std::string number(const std::optional<double>& value) {
 
 void print(const std::string& picture, const std::string& what, std::uint32_t payload,
            const analysis::Readings& r) {
-  std::printf("%s\t%s\t%u\t%s\t%s\t%f\t%s\t%s\t%s\t%f\t%u\n", picture.c_str(), what.c_str(),
-              payload, number(r.rs.pooled).c_str(), number(r.spa.pooled).c_str(), r.chiSquareRun,
-              number(r.stripRs.pooled).c_str(), number(r.hcf).c_str(), number(r.stripHcf).c_str(),
-              r.stripClipped, r.stripRows);
+  std::printf("%s\t%s\t%u\t%s\t%s\t%f\t%s\t%s\t%s\t%f\t%u\t%s\n", picture.c_str(),
+              what.c_str(), payload, number(r.rs.pooled).c_str(), number(r.spa.pooled).c_str(),
+              r.chiSquareRun, number(r.stripRs.pooled).c_str(), number(r.hcf).c_str(),
+              number(r.stripHcf).c_str(), r.stripClipped, r.stripRows,
+              number(r.clippedSteps).c_str());
 }
 
 // Rows first .. height - 1 as a picture of their own.

@@ -64,7 +64,10 @@ def main():
                     out.write(secret)
                 if os.path.exists(hidden):
                     os.remove(hidden)
-                velmoor("hide", "--layout", "classic", "-c", picture, "-k", KEY, "-m", message, "-o", hidden, "-q")
+                # Chelsea and immunohistochemistry were decompressed from JPEGs once, which hide
+                # refuses; the statistical tests are what is measured here.
+                velmoor("hide", "--layout", "classic", "--allow-jpeg-source", "-c", picture,
+                        "-k", KEY, "-m", message, "-o", hidden, "-q")
                 back = velmoor("extract", "-i", hidden, "-k", KEY, "-o", "-", "-q")
                 info = json.loads(velmoor("info", "--json", "-k", KEY, hidden).stdout)
                 seal = info.get("hidden_file", {}).get("seal")

@@ -78,8 +78,8 @@ TEST(Detectors, RecordsAlongTheLayoutReadTheirShareOnTexturedPhotographs) {
   }
 }
 
-// The threshold sits above every clean band of the photographs, so a kilobyte is flagged in
-// some of them only; the rise is there in all.
+// The threshold lets about 1 clean band in 100 through, so a kilobyte is flagged in some of the
+// photographs only; the rise is there in all.
 TEST(Detectors, RsOverTheRecordsRowsSeesOneKilobyteInEveryPhotograph) {
   int flagged = 0;
   for (const auto& name : kAllPhotos) {

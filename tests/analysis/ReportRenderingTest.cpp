@@ -97,7 +97,8 @@ TEST(Reports, PredictionTextShowsBeforeAfterAndTheLargestUnflaggedPayloads) {
             std::string::npos);
   for (const auto& largest : prediction.largestUnflaggedPayload)
     EXPECT_NE(text.find(std::to_string(*largest) + " bytes"), std::string::npos);
-  EXPECT_NE(text.find("classic tests flag this picture after hiding 2048 bytes"),
+  EXPECT_NE(text.find("1 of 7 classic tests flags this picture after hiding 2048 bytes:\n"
+                      "  RS over the bottom 26 rows."),
             std::string::npos);
   expectCaveatsAndNoPromise(text);
 }
@@ -123,8 +124,8 @@ TEST(Reports, JsonReadsBackAsTheReadings) {
       "[400, 300, 44979]\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\ntrue\n[21, 1024]\n"
       "[[\"chi_square_run\", false], [\"clipped_steps\", false], [\"hcf\", false], "
       "[\"rs\", false], [\"spa\", false], [\"strip_hcf\", false], [\"strip_rs\", false]]\n"
-      "{\"rs\": 0.1, \"spa\": 0.1, \"chi_square_run\": 0.2, \"strip_rs\": 0.22, "
-      "\"hcf\": 0.85, \"strip_hcf\": 0.78, \"clipped_steps\": 1.75}\n");
+      "{\"rs\": 0.11, \"spa\": 0.13, \"chi_square_run\": 1.0, \"strip_rs\": 0.25, "
+      "\"hcf\": 0.71, \"strip_hcf\": 0.82, \"clipped_steps\": 1.85}\n");
 }
 
 TEST(Reports, PredictionJsonAddsThePredictedReadingsAndLargestPayloads) {
@@ -156,10 +157,10 @@ TEST(Reports, HideRunLineGivesTheWrittenPicturesRsReadingAndItsVerdict) {
   ShareReading rs;
   rs.pooled = 0.0734;
   EXPECT_EQ(renderWrittenRsLine(rs),
-            "RS analysis of the picture written: 0.073, not flagged (threshold 0.100)");
+            "RS analysis of the picture written: 0.073, not flagged (threshold 0.110)");
   rs.pooled = 0.1234;
   EXPECT_EQ(renderWrittenRsLine(rs),
-            "RS analysis of the picture written: 0.123, flagged (threshold 0.100)");
+            "RS analysis of the picture written: 0.123, flagged (threshold 0.110)");
 }
 
 }  // namespace
