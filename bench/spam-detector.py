@@ -33,6 +33,7 @@
 # (scripts/install-deps.sh --bench).
 import argparse
 import concurrent.futures
+import functools
 import json
 import os
 import subprocess
@@ -219,6 +220,7 @@ def detector_study(cache, crops):
 
 # ---- the classic tests on adaptive hides of whole photographs ---------------------------------
 
+@functools.lru_cache(maxsize=None)
 def flagged_tests(binary, picture):
     report = json.loads(velmoor(binary, "analyse", "--json", picture).stdout)
     return {test for test in CLASSIC_TESTS if report["flagged"].get(test)}
