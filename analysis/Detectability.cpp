@@ -277,20 +277,16 @@ std::optional<ReadingRange> predictionInterval(const std::vector<std::optional<d
 
 }  // namespace
 
-SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
-                      std::uint32_t payloadBytes, std::uint64_t seed, carrier::Writing writing) {
-  std::vector<double> chiSquareRuns = {first.chiSquareRun};
-  std::vector<std::optional<double>> stripRs = {first.stripRs.pooled};
-  std::vector<std::optional<double>> stripHcf = {first.stripHcf};
-  for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s) {
-    const Readings readings =
-        readingsAfterHiding(carrier, payloadBytes, s, writing, Wanted::Scattering);
+SeedSpread spreadOf(const std::vector<Readings>& hides) {
+  std::vector<double> chiSquareRuns;
+  std::vector<std::optional<double>> stripRs, stripHcf;
+  for (const Readings& readings : hides) {
     chiSquareRuns.push_back(readings.chiSquareRun);
     stripRs.push_back(readings.stripRs.pooled);
     stripHcf.push_back(readings.stripHcf);
   }
   SeedSpread spread;
-  spread.seeds = kSpreadSeeds;
+  spread.seeds = static_cast<std::uint32_t>(hides.size());
   spread.chiSquareRun = predictionInterval(chiSquareRuns);
   // A chi-square run is a share of the picture.
   spread.chiSquareRun.low = std::max(spread.chiSquareRun.low, 0.0);
@@ -298,6 +294,14 @@ SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
   spread.stripRs = predictionInterval(stripRs);
   spread.stripHcf = predictionInterval(stripHcf);
   return spread;
+}
+
+SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
+                      std::uint32_t payloadBytes, std::uint64_t seed, carrier::Writing writing) {
+  std::vector<Readings> hides = {first};
+  for (std::uint64_t s = seed + 1; s < seed + kSpreadSeeds; ++s)
+    hides.push_back(readingsAfterHiding(carrier, payloadBytes, s, writing, Wanted::Scattering));
+  return spreadOf(hides);
 }
 
 static_assert(

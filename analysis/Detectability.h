@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "analysis/JpegTrace.h"
 #include "carrier/LowBitWriter.h"
@@ -133,15 +134,19 @@ enum class PredictionRefusal { None, CarrierTooNarrow, PayloadTooLarge };
 // Whether a carrier takes a payload, by the hide run's own rules.
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes);
 
+// Where a predicted hide puts the bits: the classic record, or the adaptive layout.
+enum class PredictedLayout { Classic, Adaptive };
+
 struct Prediction {
   Report now;  // the carrier as it is, the strip over the payload's rows
   std::uint32_t payloadBytes = 0;
   carrier::Writing writing = carrier::Writing::Replacement;
+  PredictedLayout layout = PredictedLayout::Classic;
   Readings after;     // from the first seed
   SeedSpread spread;  // seeds seed .. seed + kSpreadSeeds - 1
   // Per test (in kDetectors order): the largest payload the test would not flag, found by
   // bisection over the payload, for the adjacency tests over multiples of adjacencySearchStep;
-  // empty when it flags even an empty message.
+  // empty when it flags even an empty message. Not searched for the adaptive layout.
   std::array<std::optional<std::uint32_t>, kDetectors.size()> largestUnflaggedPayload;
 };
 
@@ -151,6 +156,9 @@ struct Prediction {
 Prediction predictAfterHiding(const image::Image& carrier, std::uint32_t payloadBytes,
                               std::uint64_t seed = kDefaultSeed,
                               carrier::Writing writing = carrier::Writing::Replacement);
+
+// The ranges over the readings of several hides (at least two).
+SeedSpread spreadOf(const std::vector<Readings>& hides);
 
 // The spread of the first seed's readings and those of seeds seed + 1 .. seed + kSpreadSeeds - 1.
 SeedSpread spreadOver(const Readings& first, const image::Image& carrier,

@@ -146,16 +146,23 @@ std::string renderJson(const Prediction& prediction) {
   JsonObject object = reportObject(prediction.now);
   object.add("payload_bytes", std::to_string(prediction.payloadBytes))
       .add("writing",
-           prediction.writing == carrier::Writing::Matching ? "\"matching\"" : "\"replacement\"");
+           prediction.writing == carrier::Writing::Matching ? "\"matching\"" : "\"replacement\"")
+      .add("layout",
+           prediction.layout == PredictedLayout::Adaptive ? "\"adaptive\"" : "\"classic\"");
   JsonObject predicted;
   addReadings(predicted, prediction.after, prediction.payloadBytes);
   object.add("predicted", predicted).add("spread", spreadObject(prediction.spread));
-  JsonObject largest;
-  for (std::size_t t = 0; t < kDetectors.size(); ++t) {
-    const auto& payload = prediction.largestUnflaggedPayload[t];
-    largest.add(keyOf(kDetectors[t]), payload ? std::to_string(*payload) : "null");
+  // Not searched for the adaptive layout, where every step would be a whole hide.
+  if (prediction.layout == PredictedLayout::Adaptive) {
+    object.add("largest_unflagged_payload", "null");
+  } else {
+    JsonObject largest;
+    for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+      const auto& payload = prediction.largestUnflaggedPayload[t];
+      largest.add(keyOf(kDetectors[t]), payload ? std::to_string(*payload) : "null");
+    }
+    object.add("largest_unflagged_payload", largest);
   }
-  object.add("largest_unflagged_payload", largest);
   return object.multiline();
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adaptive/AdaptiveLayout.h"
 #include "analysis/Decimal.h"
 #include "analysis/ReportRendering.h"
 
@@ -162,13 +163,24 @@ std::string matchingCaveat() {
          "  show to the test at the limits.\n";
 }
 
-std::string caveats(std::optional<carrier::Writing> writing) {
+// Measured with bench/spam-detector.py (README, "The adaptive layout").
+std::string adaptiveCaveat() {
+  return "- The adaptive layout changes few values, spread over the textured parts of the whole\n"
+         "  picture: the classic tests read next to nothing there. Trained detectors are the\n"
+         "  ones to ask; the README gives what one of them reads.\n";
+}
+
+std::string caveats(std::optional<carrier::Writing> writing, bool adaptive = false) {
   std::string text =
       "Keep in mind:\n"
       "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
       "  data either.\n";
-  if (writing != carrier::Writing::Matching) text += replacementCaveat();
-  if (writing != carrier::Writing::Replacement) text += matchingCaveat();
+  if (adaptive) {
+    text += adaptiveCaveat();
+  } else {
+    if (writing != carrier::Writing::Matching) text += replacementCaveat();
+    if (writing != carrier::Writing::Replacement) text += matchingCaveat();
+  }
   return text +
          "- The chi-square attack fires on many clean pictures over short stretches; it means\n"
          "  something only over a long one.\n"
@@ -206,6 +218,25 @@ std::string sizeText(const Report& report) {
   return std::to_string(report.width) + " x " + std::to_string(report.height) + " pixels";
 }
 
+std::string largestUnflaggedText(const Prediction& prediction) {
+  const Readings& after = prediction.after;
+  std::string text = "\nLargest payload each test would not flag in this carrier:\n";
+  for (std::size_t t = 0; t < kDetectors.size(); ++t) {
+    const auto& largest = prediction.largestUnflaggedPayload[t];
+    const std::string name = kDetectors[t] == Detector::StripRs
+                                 ? "RS over the record's rows"
+                                 : detectorName(kDetectors[t], after);
+    text += "  " + leftAligned(name, kNameColumn) +
+            (largest ? rightAligned(std::to_string(*largest), 9) + " bytes"
+                     : std::string("     none: it flags even an empty message")) +
+            "\n";
+  }
+  text +=
+      "  (found by bisection over the payload with the same random bits, the adjacency tests'\n"
+      "  to a 256th of the capacity; near a threshold, other bits move the answer a little)\n";
+  return text;
+}
+
 }  // namespace
 
 std::string renderText(const Report& report) {
@@ -229,11 +260,21 @@ std::string renderText(const Report& report) {
 std::string renderText(const Prediction& prediction) {
   const Readings& now = prediction.now.readings;
   const Readings& after = prediction.after;
-  std::string text = "Hiding " + std::to_string(prediction.payloadBytes) +
-                     " bytes in this carrier (" + sizeText(prediction.now) + ", takes up to " +
-                     std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
-                     writingText(prediction.writing) +
-                     ", predicted\nby putting random bits where the record would go:\n\n";
+  const bool adaptive = prediction.layout == PredictedLayout::Adaptive;
+  std::string text =
+      adaptive
+          ? "Hiding " + std::to_string(prediction.payloadBytes) +
+                " bytes, envelope included, in the adaptive layout of this carrier (" +
+                sizeText(prediction.now) + ", takes up to " +
+                std::to_string(adaptive::layoutCapacity(std::uint64_t{3} * prediction.now.width *
+                                                        prediction.now.height)) +
+                " bytes), predicted\nby hiding random bytes with the layout's own costs and "
+                "code under random keys:\n\n"
+          : "Hiding " + std::to_string(prediction.payloadBytes) + " bytes in this carrier (" +
+                sizeText(prediction.now) + ", takes up to " +
+                std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
+                writingText(prediction.writing) +
+                ", predicted\nby putting random bits where the record would go:\n\n";
   text += jpegTraceText(prediction.now.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
   for (Detector detector : kDetectors) {
@@ -243,24 +284,12 @@ std::string renderText(const Prediction& prediction) {
             rightAligned(thresholdText(detector), 10) + "  " + verdictText(detector, after) + "\n";
   }
   text += "\n" + spreadText(prediction) + "\n" + clippedText(after);
-  text += "\nLargest payload each test would not flag in this carrier:\n";
-  for (std::size_t t = 0; t < kDetectors.size(); ++t) {
-    const auto& largest = prediction.largestUnflaggedPayload[t];
-    const std::string name = kDetectors[t] == Detector::StripRs
-                                 ? "RS over the record's rows"
-                                 : detectorName(kDetectors[t], after);
-    text += "  " + leftAligned(name, kNameColumn) +
-            (largest ? rightAligned(std::to_string(*largest), 9) + " bytes"
-                     : std::string("     none: it flags even an empty message")) +
-            "\n";
-  }
-  text +=
-      "  (found by bisection over the payload with the same random bits, the adjacency tests'\n"
-      "  to a 256th of the capacity; near a threshold, other bits move the answer a little)\n\n";
-  text += verdictLine(after, "this picture after hiding " +
-                                 std::to_string(prediction.payloadBytes) + " bytes") +
+  if (!adaptive) text += largestUnflaggedText(prediction);
+  text += "\n" + verdictLine(after, "this picture after hiding " +
+                                       std::to_string(prediction.payloadBytes) + " bytes") +
           "\n";
-  text += explanation(after, prediction.payloadBytes) + "\n" + caveats(prediction.writing);
+  text += explanation(after, prediction.payloadBytes) + "\n" +
+          caveats(prediction.writing, adaptive);
   return text;
 }
 

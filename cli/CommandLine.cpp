@@ -46,6 +46,12 @@ int runCommandLine(int argc, char** argv) {
                                                  {"replacement", runs::Writing::Replacement}},
             CLI::ignore_case));
   };
+  const auto layoutNames = [] {
+    return CLI::CheckedTransformer(
+        std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
+                                            {"classic", runs::Layout::Classic}},
+        CLI::ignore_case);
+  };
   const auto quietAndJson = [&o](CLI::App* command) {
     command->add_flag("-q,--quiet", o.quiet, "Print nothing on success");
     command->add_flag("--json", o.json, "Print one JSON object on standard output");
@@ -87,10 +93,7 @@ int runCommandLine(int argc, char** argv) {
                        "Where the file goes: adaptive (the default) keys it into the values "
                        "where texture hides a change, always as an envelope; classic writes the "
                        "record every other implementation reads (implied by --embed replacement)")
-          ->transform(CLI::CheckedTransformer(
-              std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
-                                                  {"classic", runs::Layout::Classic}},
-              CLI::ignore_case));
+          ->transform(layoutNames());
   hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
                  "Hide even in a JPEG file or a picture decompressed from one, although "
                  "the changed pixels betray the hide with certainty");
@@ -167,6 +170,12 @@ int runCommandLine(int argc, char** argv) {
   analyse->add_option("-m,--message", o.message, "Predict the readings after hiding this file")
       ->excludes(payload);
   embedding(analyse, "The writing the prediction is for: matching (the default) or replacement");
+  auto* analyseLayout =
+      analyse
+          ->add_option("--layout", o.layout,
+                       "The layout the prediction is for: classic (the default), the record's "
+                       "rows; adaptive hides N bytes, envelope included, the way hide does")
+          ->transform(layoutNames());
   analyse->add_flag("--json", o.json, "Print one JSON object on standard output");
 
   // Unknown arguments are kept rather than refused at once, so that they are named even when a
@@ -197,8 +206,10 @@ int runCommandLine(int argc, char** argv) {
     return kUsage;
   }
 
-  if (*hide && o.writing == runs::Writing::Replacement) {
-    if (layout->count() && o.layout == runs::Layout::Adaptive) {
+  // analyse predicts the classic record unless told otherwise.
+  if (*analyse && !analyseLayout->count()) o.layout = runs::Layout::Classic;
+  if ((*hide || *analyse) && o.writing == runs::Writing::Replacement) {
+    if ((layout->count() || analyseLayout->count()) && o.layout == runs::Layout::Adaptive) {
       const std::string problem =
           "--embed replacement writes the classic record: it cannot go with --layout adaptive";
       std::cerr << problem << '\n';

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "analysis/AdaptivePrediction.h"
 #include "analysis/Detectability.h"
 #include "analysis/ReportRendering.h"
 #include "cli/Passphrase.h"
@@ -560,7 +561,9 @@ int analyse(const CommandOptions& options) {
     std::cout << (options.json ? analysis::renderJson(report) : analysis::renderText(report));
     return kSuccess;
   }
-  switch (analysis::checkPrediction(picture, *payload)) {
+  const bool adaptive = options.layout == runs::Layout::Adaptive;
+  switch (adaptive ? analysis::checkAdaptivePrediction(picture, *payload)
+                   : analysis::checkPrediction(picture, *payload)) {
     case analysis::PredictionRefusal::CarrierTooNarrow:
       return refuse(runs::FailureKind::NoCapacity, runs::text::kNotEnoughSpace);
     case analysis::PredictionRefusal::PayloadTooLarge:
@@ -568,8 +571,10 @@ int analyse(const CommandOptions& options) {
     case analysis::PredictionRefusal::None:
       break;
   }
-  const analysis::Prediction prediction = analysis::predictAfterHiding(
-      picture, static_cast<std::uint32_t>(*payload), 1, options.writing);
+  const auto bytes = static_cast<std::uint32_t>(*payload);
+  const analysis::Prediction prediction =
+      adaptive ? analysis::predictAdaptiveHiding(picture, bytes)
+               : analysis::predictAfterHiding(picture, bytes, 1, options.writing);
   std::cout << (options.json ? analysis::renderJson(prediction) : analysis::renderText(prediction));
   return kSuccess;
 }

@@ -157,6 +157,25 @@ TEST_F(Scripting, AnalyseReadsAPictureAndPredictsAHide) {
   EXPECT_EQ(json::parse(run.output)["writing"], "replacement");
   EXPECT_EQ(velmoor("analyse --payload 300 --embed sideways " + at("carrier.png")).exitCode, 2);
 
+  // The adaptive layout's prediction: its own layout, no search, the envelope's capacity.
+  EXPECT_EQ(report["layout"], "classic");
+  run = velmoor("analyse --json --payload 300 --layout adaptive " + at("carrier.png"), true);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  report = json::parse(run.output);
+  EXPECT_EQ(report["layout"], "adaptive");
+  EXPECT_TRUE(report["largest_unflagged_payload"].is_null());
+  EXPECT_TRUE(report["spread"]["strip_rs"].contains("low"));
+  const std::uint64_t most =
+      json::parse(velmoor("info --json " + at("carrier.png"), true).output)["adaptive_capacity_bytes"];
+  EXPECT_EQ(velmoor("analyse --layout adaptive --payload " + std::to_string(most + 1) + " " +
+                    at("carrier.png"))
+                .exitCode,
+            1);
+  EXPECT_EQ(velmoor("analyse --layout adaptive --embed replacement --payload 300 " +
+                    at("carrier.png"))
+                .exitCode,
+            2);
+
   run = velmoor("analyse " + at("carrier.png"));
   EXPECT_EQ(run.output.find("undetectable"), std::string::npos);
   EXPECT_EQ(velmoor("analyse --payload 999999 " + at("carrier.png")).exitCode, 1);
