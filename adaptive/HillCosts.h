@@ -28,7 +28,7 @@ struct ChannelPlane {
 std::uint32_t mirrored(std::int64_t i, std::uint32_t n);
 
 // Averages of `plane` (width x height floats) over (2 * radius + 1)^2 squares, mirrored at the
-// edges: running sums across rows, then down columns. Returned in the plane's own memory.
+// edges: sums across rows, then down columns.
 std::vector<float> boxAverage(std::vector<float> plane, std::uint32_t width, std::uint32_t height,
                               std::uint32_t radius);
 
