@@ -84,7 +84,10 @@ void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<cons
   const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
   std::vector<std::uint8_t> bits(elements.size());
   std::vector<float> placeCosts(elements.size());
+  // The costs are read all over the picture: asked for well ahead, many reads wait at once.
+  constexpr std::size_t kAhead = 32;
   for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (k + kAhead < elements.size()) __builtin_prefetch(costs.data() + elements[k + kAhead]);
     bits[k] = lowBits[elements[k]];
     placeCosts[k] = costs[elements[k]];
   }

@@ -184,9 +184,9 @@ std::vector<float> hillChannelCosts(const ChannelPlane& channel) {
   return costs;
 }
 
-std::vector<float> hillCosts(std::span<const std::uint8_t> values, std::uint32_t width,
-                             std::uint32_t height, std::uint32_t channels) {
-  std::vector<float> costs(values.size());
+CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t channels) {
+  CostPlane costs(values.size());  // every value written below
   forBands(height, [&](Rows band) {
     for (std::uint32_t c = 0; c < channels; ++c)
       hillRows({values.data() + c, width, height, channels}, band,

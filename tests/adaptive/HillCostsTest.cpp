@@ -81,7 +81,7 @@ TEST(HillCosts, TextureIsCheapSmoothGroundIsWet) {
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w / 2; ++x)
       values[(y * w + x) * channels + 1] = static_cast<std::uint8_t>(rng() % 256);
-  const std::vector<float> costs = hillCosts(values, w, h, channels);
+  const CostPlane costs = hillCosts(values, w, h, channels);
   ASSERT_EQ(costs.size(), values.size());
   const auto cost = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     return costs[(y * w + x) * channels + c];
