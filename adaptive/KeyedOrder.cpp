@@ -54,42 +54,70 @@ struct Rounds {
   const std::uint32_t* highKeys;
 };
 
-// permute(x) of the eight indices (u, v) in place.
-__attribute__((target("avx2"))) void permuteEight(const Rounds& r, std::uint32_t* u,
+// Indices mapped side by side: four vectors of eight, whose rounds interleave, since each
+// vector's rounds form one long chain of multiplications.
+constexpr std::size_t kVectors = 4, kBatch = 8 * kVectors;
+
+// permute(x) of the kBatch indices (u, v) in place.
+__attribute__((target("avx2"))) void permuteBatch(const Rounds& r, std::uint32_t* u,
                                                   std::uint32_t* v) {
-  __m256i lu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u));
-  __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+  __m256i lu[kVectors], lv[kVectors];
+  for (std::size_t q = 0; q < kVectors; ++q) {
+    lu[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(u + 8 * q));
+    lv[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8 * q));
+  }
   const __m256i mask = _mm256_set1_epi32(static_cast<int>(r.lowMask));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(r.high));
   const __m256i highLess1 = _mm256_set1_epi32(static_cast<int>(r.high - 1));
   const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(32 - r.lowBits));
   for (int k = 0; k < 4; ++k) {
-    const __m256i a =
-        mix32x8(_mm256_xor_si256(lv, _mm256_set1_epi32(static_cast<int>(r.lowKeys[k]))));
-    lu = _mm256_and_si256(_mm256_add_epi32(lu, _mm256_srl_epi32(a, shift)), mask);
-    const __m256i b =
-        mix32x8(_mm256_xor_si256(lu, _mm256_set1_epi32(static_cast<int>(r.highKeys[k]))));
-    lv = _mm256_add_epi32(lv, scaleDown(b, high));
-    lv = _mm256_sub_epi32(lv, _mm256_and_si256(_mm256_cmpgt_epi32(lv, highLess1), high));
+    const __m256i lowKey = _mm256_set1_epi32(static_cast<int>(r.lowKeys[k]));
+    const __m256i highKey = _mm256_set1_epi32(static_cast<int>(r.highKeys[k]));
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < kVectors; ++q) {
+      const __m256i a = mix32x8(_mm256_xor_si256(lv[q], lowKey));
+      lu[q] = _mm256_and_si256(_mm256_add_epi32(lu[q], _mm256_srl_epi32(a, shift)), mask);
+    }
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < kVectors; ++q) {
+      const __m256i b = mix32x8(_mm256_xor_si256(lu[q], highKey));
+      lv[q] = _mm256_add_epi32(lv[q], scaleDown(b, high));
+      lv[q] = _mm256_sub_epi32(lv[q], _mm256_and_si256(_mm256_cmpgt_epi32(lv[q], highLess1), high));
+    }
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(u), lu);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), lv);
+  for (std::size_t q = 0; q < kVectors; ++q) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8 * q), lu[q]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v + 8 * q), lv[q]);
+  }
 }
 
-// permute of places first, first + 1, ... into out, eight at a time.
+// permute of places first, first + 1, ... into out, a batch at a time.
 __attribute__((target("avx2"))) void permuteRun(const Rounds& rounds, std::uint64_t first,
                                                 std::span<std::uint64_t> out) {
-  std::uint32_t u[8], v[8];
-  for (std::size_t k = 0; k < out.size(); k += 8) {
-    const std::size_t count = std::min<std::size_t>(8, out.size() - k);
-    for (std::size_t l = 0; l < 8; ++l) {
+  alignas(32) std::uint32_t u[kBatch], v[kBatch];
+  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(rounds.lowBits));
+  for (std::size_t k = 0; k < out.size(); k += kBatch) {
+    const std::size_t count = std::min(kBatch, out.size() - k);
+    for (std::size_t l = 0; l < kBatch; ++l) {
       const std::uint64_t x = first + k + std::min(l, count - 1);
       u[l] = static_cast<std::uint32_t>(x) & rounds.lowMask;
       v[l] = static_cast<std::uint32_t>(x >> rounds.lowBits);
     }
-    permuteEight(rounds, u, v);
-    for (std::size_t l = 0; l < count; ++l)
-      out[k + l] = (std::uint64_t{v[l]} << rounds.lowBits) | u[l];
+    permuteBatch(rounds, u, v);
+    if (count < kBatch) {
+      for (std::size_t l = 0; l < count; ++l)
+        out[k + l] = (std::uint64_t{v[l]} << rounds.lowBits) | u[l];
+      break;
+    }
+    // v * A + u, widened to 64 bits four at a time.
+    for (std::size_t l = 0; l < kBatch; l += 4) {
+      const __m256i low =
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(u + l)));
+      const __m256i high =
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(v + l)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data() + k + l),
+                          _mm256_or_si256(_mm256_sll_epi64(high, shift), low));
+    }
   }
 }
 #endif

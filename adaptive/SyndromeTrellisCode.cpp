@@ -249,8 +249,9 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
   const std::vector<std::uint32_t> columns = submatrixColumns((n + m - 1) / m, height);
   std::uint32_t state = 0;
   for (std::uint64_t i = 0, j = 0; i < m; ++i) {
+    // Without a branch: the bits are as random as coin tosses, and so would its guesses be.
     for (std::uint64_t p = 0, end = blockStart(i + 1, n, m); j < end; ++j, ++p)
-      if (bits[j] & 1) state ^= columns[p];
+      state ^= columns[p] & (0u - (bits[j] & 1u));
     message[i] = state & 1;
     state >>= 1;
   }
