@@ -26,9 +26,9 @@ void HillCostsAt12Mpx(benchmark::State& state) {
 }
 BENCHMARK(HillCostsAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// One segment of 2^20 elements at a quarter of a bit per element.
+// One segment of the layout's body at a quarter of a bit per element.
 void TrellisSegment(benchmark::State& state) {
-  const std::size_t n = std::size_t{1} << 20, m = n / 4;
+  const std::size_t n = adaptive::kSegmentElements, m = n / 4;
   std::mt19937_64 rng(1);
   std::vector<std::uint8_t> bits(n), message(m);
   std::vector<float> costs(n);

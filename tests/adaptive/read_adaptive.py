@@ -16,7 +16,7 @@ from PIL import Image
 MASK64 = (1 << 64) - 1
 MASK32 = (1 << 32) - 1
 HEADER_ELEMENTS = 3072
-SEGMENT_ELEMENTS = 1 << 20
+SEGMENT_ELEMENTS = 1 << 19
 HEIGHT = 7
 
 
