@@ -54,6 +54,7 @@ class PackedBits {
     }
   }
   std::uint8_t operator[](std::uint64_t e) const { return (words_[e / 64] >> (e % 64)) & 1; }
+  const std::uint64_t* wordOf(std::uint64_t e) const { return words_.data() + e / 64; }
 
  private:
   std::vector<std::uint64_t> words_;
@@ -84,10 +85,13 @@ void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<cons
   const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
   std::vector<std::uint8_t> bits(elements.size());
   std::vector<float> placeCosts(elements.size());
-  // The costs are read all over the picture: asked for well ahead, many reads wait at once.
+  // Costs and bits are read all over the picture: asked for well ahead, many reads wait at once.
   constexpr std::size_t kAhead = 32;
   for (std::size_t k = 0; k < elements.size(); ++k) {
-    if (k + kAhead < elements.size()) __builtin_prefetch(costs.data() + elements[k + kAhead]);
+    if (k + kAhead < elements.size()) {
+      __builtin_prefetch(costs.data() + elements[k + kAhead]);
+      __builtin_prefetch(lowBits.wordOf(elements[k + kAhead]));
+    }
     bits[k] = lowBits[elements[k]];
     placeCosts[k] = costs[elements[k]];
   }

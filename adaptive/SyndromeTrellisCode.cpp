@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Written here rather than taken from a library: Debian ships no syndrome-trellis coder, and the
 // Viterbi pass is the layout's hot loop (2^height states for every colour value), so its state
-// costs are stepped four at a time with SSE2 where the machine has it.
+// costs are stepped eight at a time with AVX2 where the processor has it (chosen at run time),
+// else four at a time with SSE2.
 #include "adaptive/SyndromeTrellisCode.h"
 
 #include <algorithm>
