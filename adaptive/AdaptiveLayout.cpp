@@ -41,17 +41,36 @@ void fromBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes)
     bytes[i / 8] |= static_cast<std::uint8_t>((bits[i] & 1) << (i % 8));
 }
 
-// The elements at places [begin, end) of the order. Worked out before any of them is read: a
-// loop free of the order's branches lets the reads that follow miss the cache all at once.
+// The cover's lowest bits, 64 to a word: 4.5 MB at 12 Mpx, where the keyed order's scattered
+// reads find them in the cache, unlike the 36 MB of colour values.
+class PackedBits {
+ public:
+  explicit PackedBits(std::span<const std::uint8_t> lowBits) : words_((lowBits.size() + 63) / 64) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const std::size_t first = 64 * w, count = std::min<std::size_t>(64, lowBits.size() - first);
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < count; ++b) word |= std::uint64_t{lowBits[first + b] & 1u} << b;
+      words_[w] = word;
+    }
+  }
+  std::uint8_t operator[](std::uint64_t e) const { return (words_[e / 64] >> (e % 64)) & 1; }
+  const std::uint64_t* wordOf(std::uint64_t e) const { return words_.data() + e / 64; }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// The elements at places [begin, end) of the order.
 std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
                                       std::uint64_t end) {
   std::vector<std::uint64_t> elements(end - begin);
-  for (std::uint64_t i = begin; i < end; ++i) elements[i - begin] = order[i];
+  order.elementsAt(begin, elements);
   return elements;
 }
 
 // The lowest bits at places [begin, end) of the order.
-std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
+template <typename Bits>
+std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBits,
                                      std::uint64_t begin, std::uint64_t end) {
   const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
   std::vector<std::uint8_t> bits(elements.size());
@@ -59,24 +78,26 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, std::span<const st
   return bits;
 }
 
-// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`. The
-// places' elements are let go before the trellis runs and found again for the few it changes:
-// peak memory, not time, is what two segments side by side run short of.
-void embedRun(const KeyedOrder& order, std::span<const std::uint8_t> lowBits,
-              std::span<const float> costs, std::uint64_t begin, std::uint64_t end,
-              std::span<const std::uint8_t> message, std::vector<std::uint64_t>& changed) {
-  std::vector<std::uint8_t> bits(end - begin);
-  std::vector<float> placeCosts(end - begin);
-  {
-    const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-      bits[k] = lowBits[elements[k]] & 1;
-      placeCosts[k] = costs[elements[k]];
+// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`.
+void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<const float> costs,
+              std::uint64_t begin, std::uint64_t end, std::span<const std::uint8_t> message,
+              std::vector<std::uint64_t>& changed) {
+  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
+  std::vector<std::uint8_t> bits(elements.size());
+  std::vector<float> placeCosts(elements.size());
+  // Costs and bits are read all over the picture: asked for well ahead, many reads wait at once.
+  constexpr std::size_t kAhead = 32;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (k + kAhead < elements.size()) {
+      __builtin_prefetch(costs.data() + elements[k + kAhead]);
+      __builtin_prefetch(lowBits.wordOf(elements[k + kAhead]));
     }
+    bits[k] = lowBits[elements[k]];
+    placeCosts[k] = costs[elements[k]];
   }
   const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.push_back(order[begin + k]);
+    if (stego[k] != bits[k]) changed.push_back(elements[k]);
 }
 
 }  // namespace
@@ -106,16 +127,16 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
   sodium_memzero(stream.data(), stream.size());
 
   const KeyedOrder order(keys.order, n);
+  const PackedBits packed(lowBits);
   std::vector<std::uint64_t> changed;
-  embedRun(order, lowBits, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
+  embedRun(order, packed, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
            changed);
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
   std::vector<std::vector<std::uint64_t>> segmentChanges(segments.size());
   parallelFor(segments.size(), [&](std::size_t k) {
     const Segment& s = segments[k];
-    embedRun(order, lowBits, costs, kHeaderElements + s.elementBegin,
-             kHeaderElements + s.elementEnd,
+    embedRun(order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
              body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), segmentChanges[k]);
   });
   for (auto& c : segmentChanges) {
@@ -142,12 +163,13 @@ std::optional<std::vector<std::uint8_t>> extractPayload(const LayoutKeys& keys,
   if (length > layoutCapacity(n)) return std::nullopt;
 
   const auto segments = splitIntoSegments(n - kHeaderElements, length * 8, kSegmentElements);
+  const PackedBits packed(lowBits);
   std::vector<std::uint8_t> bodyBits(length * 8);
   parallelFor(segments.size(), [&](std::size_t k) {
     const Segment& s = segments[k];
-    const auto bits = extractSyndrome(gatherBits(order, lowBits, kHeaderElements + s.elementBegin,
-                                                 kHeaderElements + s.elementEnd),
-                                      s.messageEnd - s.messageBegin);
+    const auto bits = extractSyndrome(
+        gatherBits(order, packed, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd),
+        s.messageEnd - s.messageBegin);
     std::copy(bits.begin(), bits.end(), bodyBits.begin() + s.messageBegin);
   });
   stream.resize(kHeaderBytes + length);

@@ -18,8 +18,9 @@ namespace velmoor::adaptive {
 inline constexpr std::uint64_t kHeaderElements = 3072;
 inline constexpr std::size_t kCheckBytes = 8;  // zero before whitening: a 64-bit check
 inline constexpr std::size_t kHeaderBytes = kCheckBytes + 4;
-// The body's segments hold at most this many elements: 16 MiB of back-pointers at height 7.
-inline constexpr std::uint64_t kSegmentElements = std::uint64_t{1} << 20;
+// The body's segments hold at most this many elements: 8 MiB of back-pointers at height 7, and
+// two segments side by side keep a 12-Mpx hide within 300 MB.
+inline constexpr std::uint64_t kSegmentElements = std::uint64_t{1} << 19;
 
 // The most bytes a cover of n elements carries: 0.4 bits per element after the header's.
 std::uint64_t layoutCapacity(std::uint64_t elements);

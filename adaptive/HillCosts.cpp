@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Written here: the filters are small, and running-sum box averages over float planes keep a
-// 12-megapixel picture's costs within a fraction of a second, which a general image library
-// would not without its own dependencies.
+// Written here: the filters are small, and a 12-megapixel picture's costs must take a fraction
+// of a second, which a general image library would not give without its own dependencies. The
+// picture is worked in bands of rows, each through every filter while it is in the cache, and
+// no whole plane but the costs themselves is ever held.
 #include "adaptive/HillCosts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "adaptive/ParallelFor.h"
@@ -17,12 +19,126 @@ namespace {
 
 // Rows are shared out in bands of this many, so that both cores stay busy.
 constexpr std::uint32_t kBandRows = 64;
+constexpr std::uint32_t kSpreadRadius = 1, kAverageRadius = 7;
 
-void forBands(std::uint32_t height, const std::function<void(std::uint32_t, std::uint32_t)>& f) {
+// Rows [first, last) of a plane.
+struct Rows {
+  std::uint32_t first = 0, last = 0;
+  std::uint32_t count() const { return last - first; }
+};
+
+// The rows a filter of `radius` reads for the rows `out`, mirrored about the picture's edges.
+Rows rowsRead(Rows out, std::uint32_t radius, std::uint32_t height) {
+  Rows read{height, 0};
+  for (std::int64_t y = std::int64_t{out.first} - radius; y < std::int64_t{out.last} + radius;
+       ++y) {
+    const std::uint32_t m = mirrored(y, height);
+    read.first = std::min(read.first, m);
+    read.last = std::max(read.last, m + 1);
+  }
+  return read;
+}
+
+// Full-width rows of a plane, held for one band.
+struct BandPlane {
+  Rows rows;
+  std::uint32_t width = 0;
+  std::vector<float> values;
+  BandPlane(Rows r, std::uint32_t w) : rows(r), width(w), values(std::size_t{r.count()} * w) {}
+  float* row(std::uint32_t y) { return values.data() + std::size_t{y - rows.first} * width; }
+  const float* row(std::uint32_t y) const {
+    return values.data() + std::size_t{y - rows.first} * width;
+  }
+};
+
+// Sums of 2 * Radius + 1 neighbours across one row, mirrored at its ends. The radius is fixed
+// at compile time so that the compiler turns the sums into vector adds.
+template <std::uint32_t Radius>
+void sumAcross(const float* in, float* __restrict out, std::uint32_t width,
+               std::vector<float>& padded) {
+  padded.resize(std::size_t{width} + 2 * Radius);
+  std::copy(in, in + width, padded.begin() + Radius);
+  for (std::uint32_t k = 0; k < Radius; ++k) {
+    padded[k] = in[mirrored(std::int64_t{k} - Radius, width)];
+    padded[width + Radius + k] = in[mirrored(std::int64_t{width} + k, width)];
+  }
+  const float* __restrict from = padded.data();
+  for (std::uint32_t x = 0; x < width; ++x) {
+    float sum = 0;
+    for (std::uint32_t d = 0; d <= 2 * Radius; ++d) sum += from[x + d];
+    out[x] = sum;
+  }
+}
+
+// Averages over (2 * Radius + 1)^2 squares for the rows `out` of a plane whose rows
+// rowsRead(out, Radius, height) `in` holds; `finish` then takes each row.
+template <std::uint32_t Radius, typename Finish>
+void averageRows(const BandPlane& in, Rows out, std::uint32_t height, Finish finish) {
+  const std::uint32_t width = in.width;
+  BandPlane across(in.rows, width);
+  std::vector<float> padded, row(width);
+  for (std::uint32_t y = in.rows.first; y < in.rows.last; ++y)
+    sumAcross<Radius>(in.row(y), across.row(y), width, padded);
+  constexpr float kScale = 1.0f / float((2 * Radius + 1) * (2 * Radius + 1));
+  float* __restrict sums = row.data();
+  const float* source[2 * Radius + 1];
+  for (std::uint32_t y = out.first; y < out.last; ++y) {
+    for (std::uint32_t d = 0; d <= 2 * Radius; ++d)
+      source[d] = across.row(mirrored(std::int64_t{y} + d - Radius, height));
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float sum = 0;
+      for (std::uint32_t d = 0; d <= 2 * Radius; ++d) sum += source[d][x];
+      sums[x] = sum * kScale;
+    }
+    finish(y, sums);
+  }
+}
+
+// |KB * X| for the rows of `out`: a 1-2-1 difference across, then down, whose sign the
+// magnitude drops (KB is the outer product of (-1, 2, -1) with itself, negated).
+void highPassRows(const ChannelPlane& channel, BandPlane& out) {
+  const std::uint32_t width = channel.width, height = channel.height;
+  std::vector<int> across[3], padded(std::size_t{width} + 2);
+  for (auto& line : across) line.resize(width);
+  for (std::uint32_t y = out.rows.first; y < out.rows.last; ++y) {
+    for (int d = 0; d < 3; ++d) {
+      const std::uint32_t source = mirrored(std::int64_t{y} + d - 1, height);
+      for (std::uint32_t x = 0; x < width; ++x) padded[x + 1] = channel.at(x, source);
+      padded[0] = padded[1 + mirrored(-1, width)];
+      padded[width + 1] = padded[1 + mirrored(width, width)];
+      for (std::uint32_t x = 0; x < width; ++x)
+        across[d][x] = 2 * padded[x + 1] - padded[x] - padded[x + 2];
+    }
+    float* row = out.row(y);
+    for (std::uint32_t x = 0; x < width; ++x)
+      row[x] = static_cast<float>(std::abs(2 * across[1][x] - across[0][x] - across[2][x]));
+  }
+}
+
+// The costs of the rows `out`, each written through `write(y, row)`.
+template <typename Write>
+void hillRows(const ChannelPlane& channel, Rows out, Write write) {
+  const std::uint32_t width = channel.width, height = channel.height;
+  const Rows spreadRows = rowsRead(out, kAverageRadius, height);
+  const Rows residualRows = rowsRead(spreadRows, kSpreadRadius, height);
+  BandPlane residual(residualRows, width);
+  highPassRows(channel, residual);
+  BandPlane inverse(spreadRows, width);
+  averageRows<kSpreadRadius>(residual, spreadRows, height, [&](std::uint32_t y, const float* row) {
+    float* to = inverse.row(y);
+    for (std::uint32_t x = 0; x < width; ++x) to[x] = 1.0f / (row[x] + 1e-10f);
+  });
+  averageRows<kAverageRadius>(inverse, out, height, [&](std::uint32_t y, float* row) {
+    for (std::uint32_t x = 0; x < width; ++x) row[x] = std::min(row[x], kWetCost);
+    write(y, row);
+  });
+}
+
+void forBands(std::uint32_t height, const std::function<void(Rows)>& f) {
   const std::uint32_t bands = (height + kBandRows - 1) / kBandRows;
   parallelFor(bands, [&](std::size_t b) {
-    const auto begin = static_cast<std::uint32_t>(b) * kBandRows;
-    f(begin, std::min(height, begin + kBandRows));
+    const auto first = static_cast<std::uint32_t>(b) * kBandRows;
+    f({first, std::min(height, first + kBandRows)});
   });
 }
 
@@ -37,87 +153,48 @@ std::uint32_t mirrored(std::int64_t i, std::uint32_t n) {
 
 std::vector<float> boxAverage(std::vector<float> plane, std::uint32_t width, std::uint32_t height,
                               std::uint32_t radius) {
-  const std::size_t w = width;
-  const std::int64_t r = radius;
-  const float scale = 1.0f / float((2 * r + 1) * (2 * r + 1));
-  std::vector<float> across(plane.size());
-  std::vector<float>& out = plane;  // read only while `across` is made
-  forBands(height, [&](std::uint32_t begin, std::uint32_t end) {
-    std::vector<float> padded(w + 2 * r + 1);
-    for (std::uint32_t y = begin; y < end; ++y) {
-      const float* in = plane.data() + y * w;
-      for (std::int64_t k = 0; k < std::int64_t(padded.size()); ++k)
-        padded[k] = in[k >= r && k - r < std::int64_t(w) ? k - r : mirrored(k - r, width)];
-      float* row = across.data() + y * w;
-      double sum = 0;  // double: a running sum over a long row must not drift
-      for (std::int64_t k = 0; k <= 2 * r; ++k) sum += padded[k];
-      for (std::size_t x = 0; x < w; ++x) {
-        row[x] = static_cast<float>(sum);
-        sum += double(padded[x + 2 * r + 1]) - double(padded[x]);
-      }
-    }
-  });
-  forBands(height, [&](std::uint32_t begin, std::uint32_t end) {
-    std::vector<double> sums(w, 0.0);
-    for (std::int64_t k = -r; k <= r; ++k) {
-      const float* in = across.data() + mirrored(begin + k, height) * w;
-      for (std::size_t x = 0; x < w; ++x) sums[x] += in[x];
-    }
-    for (std::int64_t y = begin; y < end; ++y) {
-      float* row = out.data() + y * w;
-      const float* entering = across.data() + mirrored(y + r + 1, height) * w;
-      const float* leaving = across.data() + mirrored(y - r, height) * w;
-      for (std::size_t x = 0; x < w; ++x) {
-        row[x] = static_cast<float>(sums[x]) * scale;
-        sums[x] += double(entering[x]) - double(leaving[x]);
-      }
-    }
-  });
+  BandPlane whole({0, height}, width);
+  whole.values = std::move(plane);
+  std::vector<float> out(whole.values.size());
+  const auto keep = [&](std::uint32_t y, const float* row) {
+    std::copy(row, row + width, out.begin() + std::ptrdiff_t{y} * width);
+  };
+  if (radius == kSpreadRadius)
+    averageRows<kSpreadRadius>(whole, {0, height}, height, keep);
+  else if (radius == kAverageRadius)
+    averageRows<kAverageRadius>(whole, {0, height}, height, keep);
+  else
+    throw std::invalid_argument("the costs average over 3x3 and 15x15 only");
   return out;
 }
 
 std::vector<float> highPassMagnitude(const ChannelPlane& channel) {
-  const std::uint32_t width = channel.width, height = channel.height;
-  std::vector<float> out(std::size_t{width} * height);
-  // KB is the outer product of (-1, 2, -1) with itself, negated: a 1-2-1 difference across,
-  // then down, whose sign the magnitude drops.
-  forBands(height, [&](std::uint32_t begin, std::uint32_t end) {
-    std::vector<int> across[3];
-    std::vector<int> padded(std::size_t{width} + 2);
-    for (auto& line : across) line.resize(width);
-    for (std::uint32_t y = begin; y < end; ++y) {
-      for (int d = 0; d < 3; ++d) {
-        const std::uint32_t source = mirrored(std::int64_t{y} + d - 1, height);
-        for (std::uint32_t x = 0; x < width; ++x) padded[x + 1] = channel.at(x, source);
-        padded[0] = padded[1 + mirrored(-1, width)];
-        padded[width + 1] = padded[1 + mirrored(width, width)];
-        for (std::uint32_t x = 0; x < width; ++x)
-          across[d][x] = 2 * padded[x + 1] - padded[x] - padded[x + 2];
-      }
-      float* row = out.data() + std::size_t{y} * width;
-      for (std::uint32_t x = 0; x < width; ++x)
-        row[x] = static_cast<float>(std::abs(2 * across[1][x] - across[0][x] - across[2][x]));
-    }
-  });
-  return out;
+  BandPlane whole({0, channel.height}, channel.width);
+  highPassRows(channel, whole);
+  return std::move(whole.values);
 }
 
 std::vector<float> hillChannelCosts(const ChannelPlane& channel) {
-  std::vector<float> spread =
-      boxAverage(highPassMagnitude(channel), channel.width, channel.height, 1);
-  for (float& v : spread) v = 1.0f / (v + 1e-10f);
-  std::vector<float> costs = boxAverage(std::move(spread), channel.width, channel.height, 7);
-  for (float& v : costs) v = std::min(v, kWetCost);
+  std::vector<float> costs(std::size_t{channel.width} * channel.height);
+  forBands(channel.height, [&](Rows band) {
+    hillRows(channel, band, [&](std::uint32_t y, const float* row) {
+      std::copy(row, row + channel.width, costs.begin() + std::ptrdiff_t{y} * channel.width);
+    });
+  });
   return costs;
 }
 
-std::vector<float> hillCosts(std::span<const std::uint8_t> values, std::uint32_t width,
-                             std::uint32_t height, std::uint32_t channels) {
-  std::vector<float> costs(values.size());
-  for (std::uint32_t c = 0; c < channels; ++c) {
-    const std::vector<float> plane = hillChannelCosts({values.data() + c, width, height, channels});
-    for (std::size_t i = 0; i < plane.size(); ++i) costs[i * channels + c] = plane[i];
-  }
+CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t channels) {
+  CostPlane costs(values.size());  // every value written below
+  forBands(height, [&](Rows band) {
+    for (std::uint32_t c = 0; c < channels; ++c)
+      hillRows({values.data() + c, width, height, channels}, band,
+               [&](std::uint32_t y, const float* row) {
+                 float* to = costs.data() + std::size_t{y} * width * channels + c;
+                 for (std::uint32_t x = 0; x < width; ++x) to[std::size_t{x} * channels] = row[x];
+               });
+  });
   return costs;
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "memory/UnfilledBytes.h"
+
 namespace velmoor::adaptive {
 
 // A cost that no change pays willingly: what smooth ground (a zero residual) comes to.
@@ -28,7 +30,7 @@ struct ChannelPlane {
 std::uint32_t mirrored(std::int64_t i, std::uint32_t n);
 
 // Averages of `plane` (width x height floats) over (2 * radius + 1)^2 squares, mirrored at the
-// edges: running sums across rows, then down columns. Returned in the plane's own memory.
+// edges: sums across rows, then down columns.
 std::vector<float> boxAverage(std::vector<float> plane, std::uint32_t width, std::uint32_t height,
                               std::uint32_t radius);
 
@@ -38,9 +40,14 @@ std::vector<float> highPassMagnitude(const ChannelPlane& channel);
 // HILL costs of the channel, one per value, capped at kWetCost.
 std::vector<float> hillChannelCosts(const ChannelPlane& channel);
 
+// One cost per colour value of a picture, in huge pages where the system allows: the layout reads
+// them in its keyed order, all over the picture, and with small pages nearly every read would
+// also miss the address cache.
+using CostPlane = std::vector<float, memory::UnfilledAllocator<float>>;
+
 // HILL costs of every colour value of an interleaved picture (`channels` values per pixel, rows
 // back to back), in the same order as the values.
-std::vector<float> hillCosts(std::span<const std::uint8_t> values, std::uint32_t width,
-                             std::uint32_t height, std::uint32_t channels);
+CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t channels);
 
 }  // namespace velmoor::adaptive

@@ -3,18 +3,29 @@
 // 0 .. n-1 computed element by element, so that no table of n entries is ever held. Any cover of
 // n elements can be ordered: colour values, or coefficients.
 //
-// Place i maps to element order(i): i as a t-bit word, t the fewest bits (at least 2) that count
-// to n, is split into a high half L of t - floor(t / 2) bits and a low half R of floor(t / 2)
-// bits; four rounds r = 0..3 then set, in turn, L ^= F(r, R) and R ^= F(r, L), where F(r, v) is
-// the lowest bits of mix64(v ^ k_r) and k_r is bytes 8r .. 8r + 7 of the order key read
-// little-endian. A result of n or more is mapped again until it falls below n.
+// With t the fewest bits (at least 2) that count to n, p = floor(t / 2), A = 2^p and
+// B = ceil(n / A), an index x < A * B is the pair u = x mod A, v = floor(x / A). Four rounds
+// r = 0..3 then set, in turn, u = (u + (mix32(v ^ a_r) >> (32 - p))) mod A and
+// v = (v + floor(mix32(u ^ b_r) * B / 2^32)) mod B, where a_r and b_r are bytes 8r .. 8r + 3 and
+// 8r + 4 .. 8r + 7 of the order key read little-endian. The result v * A + u, when n or more,
+// is mapped again until it falls below n (fewer than one index in B).
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "adaptive/LayoutKeys.h"
 
 namespace velmoor::adaptive {
+
+// The 32-bit round function: a well-spread bijection of 32-bit words (xor-shift-multiply).
+constexpr std::uint32_t mix32(std::uint32_t z) {
+  z ^= z >> 16;
+  z *= 0x7feb352du;
+  z ^= z >> 15;
+  z *= 0x846ca68bu;
+  return z ^ (z >> 16);
+}
 
 class KeyedOrder {
  public:
@@ -27,14 +38,18 @@ class KeyedOrder {
     while (i >= elements_);
     return i;
   }
+  // The elements at places first .. first + out.size() - 1, eight at a time where the processor
+  // allows: what reading and writing a run of places costs is mostly this.
+  void elementsAt(std::uint64_t first, std::span<std::uint64_t> out) const;
 
  private:
   std::uint64_t permute(std::uint64_t x) const;
 
   std::uint64_t elements_;
-  unsigned lowBits_;
-  std::uint64_t lowMask_, highMask_;
-  std::uint64_t roundKeys_[4];
+  unsigned lowBits_;       // p
+  std::uint32_t lowMask_;  // A - 1
+  std::uint64_t high_;     // B
+  std::uint32_t lowKeys_[4], highKeys_[4];
 };
 
 }  // namespace velmoor::adaptive

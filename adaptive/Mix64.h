@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 64-bit finaliser of SplitMix64: a fast, well-spread bijection of 64-bit words, used for the
-// code's fixed columns and the keyed order's rounds.
+// code's fixed columns.
 #pragma once
 
 #include <cstdint>

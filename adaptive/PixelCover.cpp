@@ -20,7 +20,7 @@ std::uint64_t hideInPixels(image::Image& picture, const LayoutKeys& keys,
     throw std::length_error("payload longer than the picture carries");
   std::vector<std::uint64_t> changed;
   {
-    const std::vector<float> costs = hillCosts(values, picture.width(), picture.height(), 3);
+    const CostPlane costs = hillCosts(values, picture.width(), picture.height(), 3);
     changed = embedPayload(keys, values, costs, payload);
   }
   std::vector<std::uint8_t> flips((changed.size() + 7) / 8);

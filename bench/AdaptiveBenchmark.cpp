@@ -24,11 +24,11 @@ void HillCostsAt12Mpx(benchmark::State& state) {
     benchmark::DoNotOptimize(costs.data());
   }
 }
-BENCHMARK(HillCostsAt12Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HillCostsAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// One segment of 2^20 elements at a quarter of a bit per element.
+// One segment of the layout's body at a quarter of a bit per element.
 void TrellisSegment(benchmark::State& state) {
-  const std::size_t n = std::size_t{1} << 20, m = n / 4;
+  const std::size_t n = adaptive::kSegmentElements, m = n / 4;
   std::mt19937_64 rng(1);
   std::vector<std::uint8_t> bits(n), message(m);
   std::vector<float> costs(n);
@@ -43,7 +43,7 @@ void TrellisSegment(benchmark::State& state) {
   }
   state.SetItemsProcessed(std::int64_t(state.iterations() * n));
 }
-BENCHMARK(TrellisSegment)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrellisSegment)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 std::vector<std::uint8_t> oneMegabyte() {
   std::mt19937_64 rng(2);
@@ -70,7 +70,7 @@ void HideOneMegabyteAt12Mpx(benchmark::State& state) {
     benchmark::DoNotOptimize(adaptive::hideInPixels(picture, keys, payload, coins));
   }
 }
-BENCHMARK(HideOneMegabyteAt12Mpx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(HideOneMegabyteAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 
 void ReadOneMegabyteAt12Mpx(benchmark::State& state) {
   image::Image picture = bench::tiledPhotograph();
@@ -79,7 +79,7 @@ void ReadOneMegabyteAt12Mpx(benchmark::State& state) {
   adaptive::hideInPixels(picture, keys, oneMegabyte(), coins);
   for (auto _ : state) benchmark::DoNotOptimize(adaptive::readFromPixels(picture, keys));
 }
-BENCHMARK(ReadOneMegabyteAt12Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadOneMegabyteAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // A clean picture: only the header is read before the answer.
 void ReadCleanAt12Mpx(benchmark::State& state) {
@@ -87,7 +87,7 @@ void ReadCleanAt12Mpx(benchmark::State& state) {
   const adaptive::LayoutKeys keys = benchmarkKeys();
   for (auto _ : state) benchmark::DoNotOptimize(adaptive::readFromPixels(picture, keys));
 }
-BENCHMARK(ReadCleanAt12Mpx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadCleanAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

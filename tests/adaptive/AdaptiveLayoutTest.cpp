@@ -38,7 +38,7 @@ void applyChanges(Cover& c, const std::vector<std::uint64_t>& changed) {
 
 TEST(AdaptiveLayout, RoundTripsAtEveryLengthUpToCapacity) {
   const LayoutKeys keys = deriveLayoutKeys(sealKey(3), {});
-  // The largest cover runs over three segments.
+  // The largest cover runs over five segments.
   const std::uint64_t small = kHeaderElements + 20, large = 2500000;
   for (auto [n, length] : {std::pair{small, std::uint64_t{0}},
                            {small, layoutCapacity(small)},

@@ -58,9 +58,10 @@ double directCost(const std::vector<std::uint8_t>& v, std::uint32_t w, std::uint
   return std::min(s / 225, double(kWetCost));
 }
 
-TEST(HillCosts, RunningSumsAgreeWithTheDefinition) {
+// 70 rows make three bands: each reads its neighbours' rows through every filter.
+TEST(HillCosts, BandsAgreeWithTheDefinition) {
   std::mt19937 rng(5);
-  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{23, 17}, {1, 9}, {40, 3}}) {
+  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{23, 70}, {1, 9}, {40, 3}}) {
     std::vector<std::uint8_t> values(std::size_t{w} * h);
     for (auto& v : values) v = static_cast<std::uint8_t>(rng() % 256);
     const std::vector<float> costs = hillChannelCosts({values.data(), w, h, 1});
@@ -80,7 +81,7 @@ TEST(HillCosts, TextureIsCheapSmoothGroundIsWet) {
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w / 2; ++x)
       values[(y * w + x) * channels + 1] = static_cast<std::uint8_t>(rng() % 256);
-  const std::vector<float> costs = hillCosts(values, w, h, channels);
+  const CostPlane costs = hillCosts(values, w, h, channels);
   ASSERT_EQ(costs.size(), values.size());
   const auto cost = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     return costs[(y * w + x) * channels + c];

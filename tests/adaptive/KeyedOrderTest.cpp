@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "TestKeys.h"
@@ -25,6 +26,21 @@ TEST(KeyedOrder, VisitsEveryElementOnce) {
     std::vector<std::uint64_t> all(n);
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(p, all) << n;
+  }
+}
+
+// Runs of places are mapped eight at a time where the processor can: the same elements as place
+// by place, at run ends that split a batch and where an index falls past n and is mapped again.
+TEST(KeyedOrder, ARunOfPlacesIsTheOrderPlaceByPlace) {
+  const LayoutKeys keys = deriveLayoutKeys(sealKey(5), {});
+  for (auto [n, first, count] : {std::array<std::uint64_t, 3>{5, 0, 5},
+                                 {1000, 3, 997},
+                                 {4097, 1, 4093},
+                                 {36000000, 35990001, 9999}}) {
+    const KeyedOrder order(keys.order, n);
+    std::vector<std::uint64_t> run(count);
+    order.elementsAt(first, run);
+    for (std::uint64_t k = 0; k < count; ++k) ASSERT_EQ(run[k], order[first + k]) << n << " " << k;
   }
 }
 

@@ -53,9 +53,10 @@ TEST(SyndromeTrellisCode, CarriesTheMessageAtEveryRateAndHeight) {
 
 // Every word with the right syndrome, tried one by one: the trellis finds the cheapest.
 TEST(SyndromeTrellisCode, FindsTheCheapestWordWithTheSyndrome) {
+  // Height 4 takes the vector pass where the machine has one, height 3 the plain one.
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     const std::size_t n = 12, m = 5;
-    const int height = 3;
+    const int height = 3 + seed % 2;
     const Cover c = randomCover(n, m, seed);
     double best = INFINITY;
     for (std::uint32_t word = 0; word < (1u << n); ++word) {

@@ -14,8 +14,9 @@ from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
 from PIL import Image
 
 MASK64 = (1 << 64) - 1
+MASK32 = (1 << 32) - 1
 HEADER_ELEMENTS = 3072
-SEGMENT_ELEMENTS = 1 << 20
+SEGMENT_ELEMENTS = 1 << 19
 HEIGHT = 7
 
 
@@ -66,21 +67,31 @@ def mix64(z):
     return z ^ (z >> 31)
 
 
+def mix32(z):
+    z ^= z >> 16
+    z = (z * 0x7feb352d) & MASK32
+    z ^= z >> 15
+    z = (z * 0x846ca68b) & MASK32
+    return z ^ (z >> 16)
+
+
 class KeyedOrder:
     def __init__(self, order_key, n):
         self.n = n
         t = max(2, (n - 1).bit_length())
-        self.b = t // 2
-        self.low_mask = (1 << self.b) - 1
-        self.high_mask = (1 << (t - self.b)) - 1
-        self.keys = [int.from_bytes(order_key[8 * r:8 * r + 8], "little") for r in range(4)]
+        self.p = t // 2
+        self.a = 1 << self.p
+        self.b = -(-n // self.a)
+        self.low_keys = [int.from_bytes(order_key[8 * r:8 * r + 4], "little") for r in range(4)]
+        self.high_keys = [int.from_bytes(order_key[8 * r + 4:8 * r + 8], "little")
+                          for r in range(4)]
 
     def permute(self, x):
-        high, low = x >> self.b, x & self.low_mask
-        for k in self.keys:
-            high ^= mix64(low ^ k) & self.high_mask
-            low ^= mix64(high ^ k) & self.low_mask
-        return (high << self.b) | low
+        u, v = x % self.a, x // self.a
+        for r in range(4):
+            u = (u + (mix32(v ^ self.low_keys[r]) >> (32 - self.p))) % self.a
+            v = (v + (mix32(u ^ self.high_keys[r]) * self.b >> 32)) % self.b
+        return v * self.a + u
 
     def __getitem__(self, i):
         x = self.permute(i)
