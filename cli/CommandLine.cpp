@@ -13,6 +13,7 @@
 
 #include "cli/Commands.h"
 #include "image/FormatRegistry.h"
+#include "runs/PictureFormats.h"
 
 namespace velmoor::cli {
 
@@ -81,7 +82,8 @@ int runCommandLine(int argc, char** argv) {
       ->allow_extra_args(false);
   hide->add_option("-o,--output", o.output,
                    "Picture to write; its extension, in any case, chooses the format (" +
-                       outputTypes() + ")")
+                       outputTypes() +
+                       "); .jpg or .jpeg, for a JPEG carrier, hides in its own coefficients")
       ->required();
   hide->add_option("--format", o.format, "Write this format whatever the output's extension");
   hide->add_option("--name", o.storedName,
@@ -92,8 +94,14 @@ int runCommandLine(int argc, char** argv) {
       hide->add_option("--layout", o.layout,
                        "Where the file goes: adaptive (the default) keys it into the values "
                        "where texture hides a change, always as an envelope; classic writes the "
-                       "record every other implementation reads (implied by --embed replacement)")
-          ->transform(layoutNames());
+                       "record every other implementation reads (implied by --embed replacement); "
+                       "jpeg keys it into a JPEG carrier's own coefficients and writes a JPEG "
+                       "(implied by a .jpg output)")
+          ->transform(CLI::CheckedTransformer(
+              std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
+                                                  {"classic", runs::Layout::Classic},
+                                                  {"jpeg", runs::Layout::Jpeg}},
+              CLI::ignore_case));
   hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
                  "Hide even in a JPEG file or a picture decompressed from one, although "
                  "the changed pixels betray the hide with certainty");
@@ -206,17 +214,28 @@ int runCommandLine(int argc, char** argv) {
     return kUsage;
   }
 
+  const auto refuseLine = [&o](const std::string& problem) {
+    std::cerr << problem << '\n';
+    if (o.json) reportUsageError(problem);
+    return kUsage;
+  };
   // analyse predicts the classic record unless told otherwise.
   if (*analyse && !analyseLayout->count()) o.layout = runs::Layout::Classic;
   if ((*hide || *analyse) && o.writing == runs::Writing::Replacement) {
-    if ((layout->count() || analyseLayout->count()) && o.layout == runs::Layout::Adaptive) {
-      const std::string problem =
-          "--embed replacement writes the classic record: it cannot go with --layout adaptive";
-      std::cerr << problem << '\n';
-      if (o.json) reportUsageError(problem);
-      return kUsage;
-    }
+    if ((layout->count() || analyseLayout->count()) && o.layout != runs::Layout::Classic)
+      return refuseLine("--embed replacement writes the classic record: it cannot go with --layout " +
+                        std::string(runs::layoutName(o.layout)));
     o.layout = runs::Layout::Classic;
+  }
+  // A JPEG output is the JPEG carrier with its own coefficients changed: the jpeg layout.
+  if (*hide && o.format.empty() && runs::namesJpegOutput(o.output)) {
+    if (o.layout == runs::Layout::Classic)
+      return refuseLine(
+          "a .jpg output holds the file in the carrier's JPEG coefficients (the jpeg layout); the "
+          "classic record needs a lossless output (.png)");
+    o.layout = runs::Layout::Jpeg;
+  } else if (*hide && o.layout == runs::Layout::Jpeg) {
+    return refuseLine("--layout jpeg writes a JPEG photograph: name the output .jpg");
   }
   if (*hide) return velmoor::cli::hide(o);
   if (*extract) return velmoor::cli::extract(o);

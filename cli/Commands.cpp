@@ -112,16 +112,21 @@ void printMembers(const std::vector<envelope::ArchiveMember>& members) {
   }
 }
 
-json pictureFacts(const image::Image& picture) {
-  const runs::CarrierFacts facts = runs::describeCarrier(picture);
-  return {{"format", facts.format},
-          {"width", facts.width},
-          {"height", facts.height},
-          {"bits_per_pixel", facts.bitsPerPixel},
-          {"grey_scale", facts.greyScale},
-          {"capacity_bytes", facts.capacity.value_or(0)},
-          {"adaptive_capacity_bytes", facts.adaptiveCapacity},
-          {"adaptive_quiet_bytes", facts.adaptiveQuietCapacity}};
+json pictureFacts(const runs::CarrierFacts& facts) {
+  json object{{"format", facts.format},
+              {"width", facts.width},
+              {"height", facts.height},
+              {"bits_per_pixel", facts.bitsPerPixel},
+              {"grey_scale", facts.greyScale},
+              {"capacity_bytes", facts.capacity.value_or(0)},
+              {"adaptive_capacity_bytes", facts.adaptiveCapacity},
+              {"adaptive_quiet_bytes", facts.adaptiveQuietCapacity}};
+  if (facts.jpeg) {
+    object["jpeg_capacity_bytes"] = facts.jpeg->capacity;
+    object["jpeg_quiet_bytes"] = facts.jpeg->quietCapacity;
+    object["nonzero_ac_coefficients"] = facts.jpeg->nonzeroAc;
+  }
+  return object;
 }
 
 // Total on every path: bytes that are not UTF-8 (a file name, an extension read from a damaged
@@ -266,13 +271,16 @@ int hide(const CommandOptions& options) {
   const auto piped = std::count(options.messages.begin(), options.messages.end(), kStandardStream);
   if (piped > 1) usageProblem = "standard input can be read only once: name it once with -m -";
   // The adaptive layout always stores an envelope: standard input goes into one as a member.
-  if (!envelope && piped == 1 && options.layout == runs::Layout::Adaptive)
+  if (!envelope && piped == 1 && runs::isKeyedLayout(options.layout))
     envelope = runs::EnvelopeRequest{{}, runs::EnvelopeLock::KeyPicture};
   // Its name is all a member has to be restored by.
   if (envelope && piped == 1 && options.storedName.empty())
-    usageProblem = options.layout == runs::Layout::Adaptive
-                       ? "standard input in an envelope, which the adaptive layout always "
-                         "stores, needs a name: give it with --name, or use --layout classic"
+    usageProblem = runs::isKeyedLayout(options.layout)
+                       ? "standard input in an envelope, which the " +
+                             std::string(runs::layoutName(options.layout)) +
+                             " layout always stores, needs a name: give it with --name" +
+                             (options.layout == runs::Layout::Adaptive ? ", or use --layout classic"
+                                                                        : "")
                        : "standard input in an envelope needs a name: give it with --name";
   if (usageProblem) return usageFailure(options, *usageProblem);
   const bool fromStandardInput = piped == 1;
@@ -293,7 +301,11 @@ int hide(const CommandOptions& options) {
   // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(inOrder(
-      [&] { return runs::checkPictureOutput(view, options.output, options.key); },
+      [&] {
+        return options.layout == runs::Layout::Jpeg
+                   ? runs::checkJpegOutput(view, options.output, options.key)
+                   : runs::checkPictureOutput(view, options.output, options.key);
+      },
       [&] { return session.loadOriginalImage(); },
       [&] {
         if (!fromStandardInput) return runs::Outcome::Done;
@@ -311,11 +323,14 @@ int hide(const CommandOptions& options) {
       [&] { return session.loadKeyImage(); }, [&] { return session.loadMessageFile(); }));
   if (options.json) {
     json report{{"ok", code == kSuccess}};
-    if (const image::Image* carrier = session.carrierImage(); carrier && code == kSuccess) {
+    if (const auto facts = session.carrierFacts(); facts && code == kSuccess) {
       const auto& hidden = *session.lastHidden();
       report["output"] = hidden.savedAs.string();
-      report["format"] = image::findCodec(*view.saveFormatFor(hidden.savedAs))->name;
-      report["carrier"] = pictureFacts(*carrier);
+      report["format"] = image::findCodec(hidden.layout == runs::Layout::Jpeg
+                                              ? image::FormatCode::Jpeg
+                                              : *view.saveFormatFor(hidden.savedAs))
+                             ->name;
+      report["carrier"] = pictureFacts(*facts);
       report["message_length"] = hidden.length;
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
@@ -521,6 +536,12 @@ void printFacts(const runs::CarrierFacts& facts) {
   std::cout << "adaptive:       " << facts.adaptiveQuietCapacity
             << " bytes quietly (0.1 bits per value), at most " << facts.adaptiveCapacity
             << " bytes (0.4 bits per value), envelope included\n";
+  if (facts.jpeg)
+    std::cout << "jpeg:           " << facts.jpeg->quietCapacity
+              << " bytes quietly (0.1 bits per nonzero AC coefficient), at most "
+              << facts.jpeg->capacity << " bytes (0.2 bits per nonzero AC coefficient of "
+              << facts.jpeg->nonzeroAc
+              << "), envelope included, hidden in its coefficients with a .jpg output\n";
 }
 
 }  // namespace
@@ -528,8 +549,9 @@ void printFacts(const runs::CarrierFacts& facts) {
 int info(const CommandOptions& options) {
   std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
-  json report = pictureFacts(*loaded);
-  if (!options.json && !options.quiet) printFacts(runs::describeCarrier(*loaded));
+  const runs::CarrierFacts facts = runs::describeCarrier(*loaded, options.picture);
+  json report = pictureFacts(facts);
+  if (!options.json && !options.quiet) printFacts(facts);
   int code = kSuccess;
   if (!options.key.empty() && !reportHiddenFile(std::move(*loaded), options, report))
     code = kFailure;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The extract run's adaptive layout: looked for when the picture holds no classic record for the
-// key picture, keyed by the key picture and, when the user gave one, the passphrase.
+// The extract run's keyed layouts: the adaptive layout, looked for when the picture holds no
+// classic record for the key picture, or in a JPEG file the jpeg layout alone; keyed by the key
+// picture and, when the user gave one, the passphrase.
 #include <new>
 #include <stdexcept>
 
 #include "adaptive/LayoutKeys.h"
 #include "adaptive/PixelCover.h"
+#include "adaptive/jpeg/CoefficientCover.h"
 #include "cipher/Cipher.h"
 #include "keying/SealKey.h"
 #include "runs/ExtractSession.h"
@@ -15,13 +17,24 @@ namespace velmoor::runs {
 std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
   const std::span<const std::uint8_t> passphrase =
       layoutPassphrase_ ? layoutPassphrase_->bytes() : std::span<const std::uint8_t>();
+  const bool jpeg = carrier_->sourceFormat() == image::FormatCode::Jpeg;
   std::optional<std::vector<std::uint8_t>> envelope;
   try {
+    std::optional<image::JpegCoefficients> coefficients;
+    if (jpeg) {
+      image::CoefficientsResult read = image::loadJpegCoefficients(carrierPath_);
+      if (!read.coefficients) return std::nullopt;
+      coefficients = std::move(read.coefficients);
+    }
+    const auto readWith = [&](const adaptive::LayoutKeys& keys) {
+      return coefficients ? adaptive::jpeg::readFromCoefficients(*coefficients, keys)
+                          : adaptive::readFromPixels(*carrier_, keys);
+    };
     const auto sealKey = keying::deriveSealKey(*keySlot_.picture);
-    envelope = adaptive::readFromPixels(*carrier_, adaptive::deriveLayoutKeys(sealKey, passphrase));
+    envelope = readWith(adaptive::deriveLayoutKeys(sealKey, passphrase));
     // A passphrase given for an age file inside need not key the layout: without it too.
     if (!envelope && !passphrase.empty())
-      envelope = adaptive::readFromPixels(*carrier_, adaptive::deriveLayoutKeys(sealKey, {}));
+      envelope = readWith(adaptive::deriveLayoutKeys(sealKey, {}));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   } catch (const std::runtime_error&) {  // scrypt found no memory
@@ -32,7 +45,8 @@ std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
                       static_cast<std::int32_t>(envelope->size()), std::move(*envelope),
                       carrier::SealVerdict::Absent, true};
   sealVerdict_ = record.seal;
-  lastRecord_ = RecordFacts{record.extension, record.length, std::nullopt, Layout::Adaptive};
+  lastRecord_ = RecordFacts{record.extension, record.length, std::nullopt,
+                            jpeg ? Layout::Jpeg : Layout::Adaptive};
   return record;
 }
 

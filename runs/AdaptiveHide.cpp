@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The hide run's adaptive layout: the message always travels as an envelope, keyed into the
-// picture's colour values by the key picture (and the passphrase that seals the envelope).
+// The hide run's keyed layouts: the message always travels as an envelope, keyed into the
+// picture's colour values, or a JPEG photograph's coefficients, by the key picture (and the
+// passphrase that seals the envelope).
 #include <new>
 #include <stdexcept>
 
 #include "adaptive/LayoutKeys.h"
 #include "adaptive/PixelCover.h"
+#include "adaptive/jpeg/CoefficientCover.h"
 #include "carrier/RandomBits.h"
 #include "keying/SealKey.h"
 #include "runs/HideSession.h"
@@ -30,18 +32,24 @@ Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
         adaptive::deriveLayoutKeys(keying::deriveSealKey(*keySlot_.picture), passphrase);
     packedPassphrase_.reset();
     carrier::SystemRandomBits coins;
-    adaptive::hideInPixels(*carrier_, keys, *message, coins);
+    if (jpegCarrier_)
+      adaptive::jpeg::hideInCoefficients(*jpegCarrier_, keys, *message, coins);
+    else
+      adaptive::hideInPixels(*carrier_, keys, *message, coins);
     lastHidden_ = HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),
                                 false,           {},
-                                packed_,         Layout::Adaptive};
+                                packed_,         jpegCarrier_ ? Layout::Jpeg : Layout::Adaptive};
   } catch (const std::bad_alloc&) {
     return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
+  } catch (const std::range_error&) {  // a coefficient the code needs may not move
+    return refuseRun(FailureKind::TooLarge, text::kTooLarge,
+                     reasonAbout(originalPath_, text::kJpegCoefficientStuck));
   } catch (const std::runtime_error&) {  // scrypt found no memory for the layout's key
     return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
   }
   view_.setStatus(text::kWelcome);
   showBox(view_, text::kMessageWritten, false);
-  return saveCarrier(messagePath);
+  return jpegCarrier_ ? saveJpegCarrier(messagePath) : saveCarrier(messagePath);
 }
 
 }  // namespace velmoor::runs

@@ -2,6 +2,7 @@
 #include "runs/CarrierFacts.h"
 
 #include "adaptive/AdaptiveLayout.h"
+#include "adaptive/jpeg/CoefficientCover.h"
 #include "carrier/CarrierLayout.h"
 #include "image/FormatRegistry.h"
 
@@ -17,6 +18,11 @@ std::uint64_t colourValues(const image::Image& picture) {
   return std::uint64_t{picture.width()} * picture.height() * 3;
 }
 
+CarrierFacts::Jpeg jpegFacts(const image::JpegCoefficients& photograph) {
+  return {adaptive::jpeg::nonzeroAcCoefficients(photograph),
+          adaptive::jpeg::jpegCapacity(photograph), adaptive::jpeg::jpegQuietCapacity(photograph)};
+}
+
 }  // namespace
 
 std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture) {
@@ -26,16 +32,35 @@ std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture)
   return static_cast<std::int32_t>(most);
 }
 
-CarrierFacts describeCarrier(const image::Image& picture) {
+CarrierFacts describeCarrier(const image::Image& picture, const std::filesystem::path& path) {
   const image::Codec* codec = image::findCodec(picture.sourceFormat());
-  return {codec ? codec->name : std::string_view("unknown"),
-          picture.width(),
-          picture.height(),
-          picture.bitsPerPixel(),
-          picture.isGrayScale(),
-          carrierCapacity(picture),
-          adaptive::layoutCapacity(colourValues(picture)),
-          adaptive::quietCapacity(colourValues(picture))};
+  CarrierFacts facts{codec ? codec->name : std::string_view("unknown"),
+                     picture.width(),
+                     picture.height(),
+                     picture.bitsPerPixel(),
+                     picture.isGrayScale(),
+                     carrierCapacity(picture),
+                     adaptive::layoutCapacity(colourValues(picture)),
+                     adaptive::quietCapacity(colourValues(picture)),
+                     std::nullopt};
+  if (picture.sourceFormat() == image::FormatCode::Jpeg && !path.empty())
+    if (const auto read = image::loadJpegCoefficients(path); read.coefficients)
+      facts.jpeg = jpegFacts(*read.coefficients);
+  return facts;
+}
+
+CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph) {
+  const std::uint64_t values = std::uint64_t{photograph.width()} * photograph.height() * 3;
+  const bool grey = photograph.planes().size() == 1;
+  return {image::findCodec(image::FormatCode::Jpeg)->name,
+          photograph.width(),
+          photograph.height(),
+          static_cast<int>(8 * photograph.planes().size()),
+          grey,
+          carrier::carrierCapacity(photograph.width(), photograph.height()),
+          adaptive::layoutCapacity(values),
+          adaptive::quietCapacity(values),
+          jpegFacts(photograph)};
 }
 
 }  // namespace velmoor::runs

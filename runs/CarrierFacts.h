@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "carrier/CarrierLayout.h"
 #include "image/Image.h"
+#include "image/JpegCoefficients.h"
 
 namespace velmoor::runs {
 
@@ -27,6 +29,14 @@ struct CarrierFacts {
   // The adaptive layout: the most envelope bytes it stores, and those it stores quietly.
   std::uint64_t adaptiveCapacity = 0;
   std::uint64_t adaptiveQuietCapacity = 0;
+  // A JPEG file's own coefficients, which the jpeg layout hides in: the envelope bytes it stores
+  // at most (0.2 bits per nonzero AC coefficient) and quietly (0.1 bits per one).
+  struct Jpeg {
+    std::uint64_t nonzeroAc = 0;
+    std::uint64_t capacity = 0;
+    std::uint64_t quietCapacity = 0;
+  };
+  std::optional<Jpeg> jpeg;
 };
 
 // The most envelope bytes the adaptive layout stores in the picture, or nothing when it cannot
@@ -36,6 +46,9 @@ std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture)
 // The capacity a hide run grants the picture, or nothing when it is too narrow.
 std::optional<std::int32_t> carrierCapacity(const image::Image& picture);
 
-CarrierFacts describeCarrier(const image::Image& picture);
+// A picture's facts; for a JPEG file, read from `path`, its coefficients' too.
+CarrierFacts describeCarrier(const image::Image& picture, const std::filesystem::path& path = {});
+// A JPEG photograph's facts from its coefficients alone.
+CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph);
 
 }  // namespace velmoor::runs

@@ -147,7 +147,11 @@ bool ExtractSession::ExtractToFile() {
 }
 
 std::optional<HiddenRecord> ExtractSession::readRecord() {
-  auto read = readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
+  // A JPEG file is never written from pixels: it can hold a file only in its coefficients.
+  auto read = carrier_->sourceFormat() == image::FormatCode::Jpeg
+                  ? std::variant<HiddenRecord, HiddenRecordProblem>(
+                        HiddenRecordProblem::NoRecordForThisKey)
+                  : readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
   if (auto* record = std::get_if<HiddenRecord>(&read)) {
     sealVerdict_ = record->seal;
     lastRecord_ = RecordFacts{record->extension, record->length, std::nullopt};

@@ -94,7 +94,7 @@ class ExtractSession {
   // match or the head cannot be used.
   std::optional<HiddenRecord> readRecord();
   // The envelope the adaptive layout holds for the key picture (and the passphrase, when one was
-  // given); nothing when it holds none.
+  // given), or for a JPEG file the jpeg layout in its coefficients; nothing when it holds none.
   std::optional<HiddenRecord> readAdaptiveLayout();
   // The body in plain bytes, piece by piece: deciphered for a classic record, as it is for the
   // adaptive layout's envelope.

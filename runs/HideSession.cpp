@@ -105,9 +105,9 @@ std::string HideSession::capacityText() const {
 std::optional<std::string> HideSession::jpegSourceReason() const {
   if (!refuseJpegSources_) return std::nullopt;
   if (carrier_->sourceFormat() == image::FormatCode::Jpeg)
-    return std::string(text::kJpegFileReason);
+    return std::string(text::kJpegFileReason) + std::string(text::kJpegFileWayOut);
   if (analysis::readJpegTrace(*carrier_).origin == analysis::JpegOrigin::Decompressed)
-    return std::string(text::kJpegPixelsReason);
+    return std::string(text::kJpegPixelsReason) + std::string(text::kJpegSourceWayOut);
   return std::nullopt;
 }
 
@@ -120,8 +120,11 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
+  if (layout_ == Layout::Jpeg) return loadJpegOriginal(*path);
   carrier_.reset();
   originalPreview_.reset();
+  jpegCarrier_.reset();
+  jpegFacts_.reset();
   image::LoadResult loaded =
       loadChosenPicture(*path, loadFormatForExtension(image::extensionOf(*path)), &view_);
   carrier_ = std::move(loaded.image);
@@ -136,8 +139,7 @@ Outcome HideSession::loadOriginalImage() {
     carrierReady_ = false;
     capacityBytes_ = 0;
     carrier_.reset();
-    return refuse(FailureKind::JpegSource, text::kJpegSource,
-                  reasonAbout(*path, *why + std::string(text::kJpegSourceWayOut)));
+    return refuse(FailureKind::JpegSource, text::kJpegSource, reasonAbout(*path, *why));
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
@@ -225,7 +227,7 @@ Outcome HideSession::refuseRun(FailureKind kind, std::string_view text, std::str
 }
 
 Outcome HideSession::loadMessageFile() {
-  if (!carrierReady_ || !carrier_) {
+  if (!carrierReady_ || (!carrier_ && !jpegCarrier_)) {
     savedShown_ = false;
     showBox(view_, text::kSelectOriginal, true, {}, Severity::Warning, FailureKind::Usage);
     return Outcome::Refused;
@@ -240,7 +242,7 @@ Outcome HideSession::loadMessageFile() {
                                              " Open Message File Which Should Be Hidden ",
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
-  if (layout_ == Layout::Adaptive) return hideAdaptive(*messagePath);
+  if (isKeyedLayout(layout_)) return hideAdaptive(*messagePath);
   // Refused now rather than stored where no extraction would ever accept it.
   if (!envelope_ && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
@@ -307,10 +309,31 @@ Outcome HideSession::loadMessageFile() {
 }
 
 Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
+  std::optional<image::FormatCode> code;
+  return saveWritten(
+      messagePath,
+      {kSaveFilter, "bmp", "png", &*carrier_,
+       [&](const std::filesystem::path& target) -> std::optional<std::string> {
+         code = view_.saveFormatFor(target);
+         if (!code) return unknownOutputType(image::extensionOf(target));
+         return std::nullopt;
+       },
+       [&](const image::ProgressCallback& progress) {
+         return image::encodeImage(*carrier_, *code, progress);
+       },
+       // The file must show the picture in memory pixel for pixel: the record and its seal with it.
+       [&](const std::filesystem::path& file, const image::ProgressCallback& progress) {
+         return !image::compareWithFile(*carrier_, file, *code, progress);
+       }});
+}
+
+Outcome HideSession::saveWritten(const std::filesystem::path& messagePath,
+                                 const PictureWriting& writing) {
   view_.setStatus(text::kSavePrompt);
-  const std::string suggested = originalPath_.stem().string() + "-hidden.png";
-  const auto target = view_.chooseFile(
-      {FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", suggested});
+  const std::string suggested =
+      originalPath_.stem().string() + "-hidden." + std::string(writing.suggestedExtension);
+  const auto target = view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ",
+                                        writing.filter, writing.defaultExtension, suggested});
   if (!target) {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
@@ -321,32 +344,29 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
     return refuseRun(kind, text::kCannotWriteImage, why.empty() ? "" : reasonAbout(*target, why),
                      severity);
   };
-  const auto code = view_.saveFormatFor(*target);
   // A name the user chose that no writer takes is refused, not failed.
-  if (!code)
-    return cannotWrite(unknownOutputType(image::extensionOf(*target)), FailureKind::Usage,
-                       Severity::Warning);
+  if (const auto refused = writing.refusedName(*target))
+    return cannotWrite(*refused, FailureKind::Usage, Severity::Warning);
 
   // Written as a file without a name, read back, and only then named: a picture that does not
-  // carry the record bit for bit never reaches the chosen name.
+  // carry the hidden file bit for bit never reaches the chosen name.
   OutputFile writer(view_, *target, keySlot_.path);
   if (!writer.open()) return cannotWrite(writer.error(), writer.failureKind());
   StepProgress encoding(view_, LongStep::Encoding);
-  image::EncodeResult encoded = image::encodeImage(*carrier_, *code, encoding.callback());
+  image::EncodeResult encoded = writing.encode(encoding.callback());
   if (!encoded.error.empty()) return cannotWrite(encoded.error);
   encoding.finish();
   if (!writeReportingProgress(writer, encoded.bytes, view_))
     return cannotWrite(writer.error(), writer.failureKind());
   // The encoded copy is on disk now; let it go before the read-back needs as much again.
   std::vector<std::uint8_t>().swap(encoded.bytes);
-  // The file must show the picture in memory pixel for pixel: the record and its seal with it.
   StepProgress readingBack(view_, LongStep::ReadingBack);
-  if (image::compareWithFile(*carrier_, writer.temporaryPath(), *code, readingBack.callback()))
+  if (!writing.readsBack(writer.temporaryPath(), readingBack.callback()))
     return cannotWrite(text::kReadBackFailed);
   if (!writer.commit()) return cannotWrite(writer.error(), writer.failureKind());
   readingBack.finish();
 
-  view_.drawSaved(*carrier_);
+  if (writing.drawn) view_.drawSaved(*writing.drawn);
   savedShown_ = true;
   lastHidden_->savedAs = *target;
   view_.showSavedMessagePath(messagePath);

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
+#include "image/ImageFile.h"
+#include "image/JpegCoefficients.h"
 #include "keying/KeyMaterial.h"
+#include "runs/CarrierFacts.h"
 #include "runs/EnvelopeMessage.h"
 #include "runs/KeyPicture.h"
 #include "runs/Layout.h"
@@ -69,7 +73,9 @@ class HideSession {
   // Refuses a message the front end stopped reading at `bytes`, more than it could ever hide.
   Outcome refuseMessageOfAtLeast(std::uint64_t bytes);
   // Where the file goes: the classic record (the default), or the adaptive layout, which packs
-  // even one message file into an envelope sealed for the key picture.
+  // even one message file into an envelope sealed for the key picture. The jpeg layout reads the
+  // original as a JPEG file's coefficients, hides in them and saves a JPEG; it takes no other
+  // original.
   void useLayout(Layout layout) { layout_ = layout; }
   // Refuses an original that is a JPEG file or whose pixels came out of a JPEG decompression:
   // a hide into such pixels is detectable with certainty. The desktop does not ask yet.
@@ -84,6 +90,8 @@ class HideSession {
   bool carrierReady() const { return carrierReady_; }
   bool keyReady() const { return keySlot_.ready; }
   std::int32_t capacityBytes() const { return capacityBytes_; }
+  // What the accepted original offers, as it was loaded; nothing before one is accepted.
+  std::optional<CarrierFacts> carrierFacts() const;
   const std::optional<HiddenMessage>& lastHidden() const { return lastHidden_; }
 
  private:
@@ -97,8 +105,8 @@ class HideSession {
   Outcome refuseTooLarge(SizeFigures figures);
   SizeFigures plainFileFigures(const std::filesystem::path& path, std::uint64_t read) const;
   std::string capacityText() const;
-  // Why the loaded original may not carry a hide because of a JPEG in its past; nothing when
-  // it may.
+  // Why the loaded original may not carry a hide because of a JPEG in its past, and the way out;
+  // nothing when it may.
   std::optional<std::string> jpegSourceReason() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
@@ -106,15 +114,35 @@ class HideSession {
   std::optional<std::vector<std::uint8_t>> sealEnvelopeMessage(const EnvelopeRequest& request,
                                                                std::uint64_t room,
                                                                Outcome& outcome);
-  // The hide run for the adaptive layout, from the envelope to the save.
+  // The hide run for the adaptive and jpeg layouts, from the envelope to the save.
   Outcome hideAdaptive(const std::filesystem::path& messagePath);
+  // The jpeg layout's original: a JPEG file's coefficients, and their capacity.
+  Outcome loadJpegOriginal(const std::filesystem::path& path);
+  // Writes the changed coefficients as a JPEG under the original's headers, reads the file back
+  // and puts it in place only when every coefficient reads as it was written.
+  Outcome saveJpegCarrier(const std::filesystem::path& messagePath);
   // Saves, reads the saved file back and puts it in place only when it shows the picture in
   // memory, which carries the record and any seal.
   Outcome saveCarrier(const std::filesystem::path& messagePath);
+  // How a hidden carrier is saved: the save dialog's choices, why a chosen name is refused
+  // (nothing when it is taken), the file's bytes, and whether a written file holds what is in
+  // memory; the picture the saved panel draws, if any.
+  struct PictureWriting {
+    std::string_view filter, defaultExtension, suggestedExtension;
+    const image::Image* drawn = nullptr;
+    std::function<std::optional<std::string>(const std::filesystem::path&)> refusedName;
+    std::function<image::EncodeResult(const image::ProgressCallback&)> encode;
+    std::function<bool(const std::filesystem::path&, const image::ProgressCallback&)> readsBack;
+  };
+  // Asks where to save, writes the bytes there as a file without a name, and names it only when
+  // it reads back as written.
+  Outcome saveWritten(const std::filesystem::path& messagePath, const PictureWriting& writing);
 
   HideView& view_;
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
+  std::optional<image::JpegCoefficients> jpegCarrier_;  // the jpeg layout's original instead
+  std::optional<CarrierFacts> jpegFacts_;                // the JPEG original's, before the hide
   std::optional<image::Image> originalPreview_;
   std::filesystem::path originalPath_;  // the accepted original's, for the name the save offers
   KeySlot keySlot_;

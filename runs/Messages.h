@@ -64,6 +64,25 @@ inline constexpr std::string_view kJpegPixelsReason =
     "was decompressed from a JPEG, and the pixels a hide changes would take the others";
 inline constexpr std::string_view kJpegSourceWayOut =
     "; hide in a picture that was never a JPEG, or pass --allow-jpeg-source to hide anyway";
+inline constexpr std::string_view kJpegFileWayOut =
+    "; name a .jpg output to hide in the photograph's own coefficients, hide in a picture that "
+    "was never a JPEG, or pass --allow-jpeg-source to hide in its pixels anyway";
+// A JPEG output is the JPEG carrier itself with some of its coefficients changed by one.
+inline constexpr std::string_view kNotAJpegCarrier =
+    "it is not a JPEG file, and a .jpg output is a JPEG photograph with only its own coefficients "
+    "changed, never a picture compressed anew: hide in a JPEG photograph, or name a lossless "
+    "output (.png) for this picture";
+inline constexpr std::string_view kJpegOutputNeeded =
+    "a photograph hidden in its coefficients is written as a JPEG: name the output .jpg";
+inline constexpr std::string_view kJpegCoefficientStuck =
+    "the code would have to move a coefficient that may not move: hide a smaller file";
+// Said with the saved JPEG, where the user decides what to do with it.
+inline constexpr std::string_view kJpegOutputFragile =
+    "the file is hidden in the JPEG's coefficients: copy or send the picture as a file. "
+    "Re-encoding, resizing, editing or a messenger's recompression destroys the hidden file. "
+    "Its metadata is kept as it was: EXIF (camera, time, place, a thumbnail of the photograph) "
+    "tells anyone where and when it was taken, and whoever has the original can tell the two "
+    "apart";
 inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
 // Its stored extension would be refused on extraction.
 inline constexpr std::string_view kMessageExtensionUnsafe =

@@ -12,6 +12,25 @@ namespace {
 
 constexpr std::string_view kExistsAlready = "already exists";
 
+// Refuses at once an output that could not be written, or whose name is refused (`why`, when not
+// empty).
+Outcome checkOutput(Interaction& ui, const std::filesystem::path& target,
+                    const std::filesystem::path& keyPicture, std::string why) {
+  Severity severity = Severity::Critical;
+  FailureKind kind = FailureKind::Usage;
+  if (!why.empty()) {
+    severity = Severity::Warning;  // the name chosen is refused; nothing failed
+  } else {
+    OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
+    if (probe.open()) return Outcome::Done;
+    why = probe.error();
+    kind = probe.failureKind();
+  }
+  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why), severity,
+          kind);
+  return Outcome::Refused;
+}
+
 }  // namespace
 
 bool OutputFile::open() {
@@ -49,21 +68,15 @@ bool OutputFile::replacesKeyPicture() {
 
 Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture) {
-  std::string why;
-  Severity severity = Severity::Critical;
-  FailureKind kind = FailureKind::Usage;
-  if (!ui.saveFormatFor(target)) {
-    why = unknownOutputType(image::extensionOf(target));
-    severity = Severity::Warning;  // the name chosen is refused; nothing failed
-  } else {
-    OutputFile probe(ui, target, keyPicture);  // opened and discarded: nothing is named
-    if (probe.open()) return Outcome::Done;
-    why = probe.error();
-    kind = probe.failureKind();
-  }
-  showBox(ui, text::kCannotWriteImage, true, why.empty() ? "" : reasonAbout(target, why), severity,
-          kind);
-  return Outcome::Refused;
+  return checkOutput(ui, target, keyPicture,
+                     ui.saveFormatFor(target) ? std::string()
+                                              : unknownOutputType(image::extensionOf(target)));
+}
+
+Outcome checkJpegOutput(Interaction& ui, const std::filesystem::path& target,
+                        const std::filesystem::path& keyPicture) {
+  return checkOutput(ui, target, keyPicture,
+                     namesJpegOutput(target) ? std::string() : std::string(text::kJpegOutputNeeded));
 }
 
 // `base` names a file (its stored extension still to come) or, for an envelope, the folder its

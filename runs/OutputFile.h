@@ -47,6 +47,9 @@ class OutputFile {
 // run would end with and the writer's own reason. Done when the output can be written.
 Outcome checkPictureOutput(Interaction& ui, const std::filesystem::path& target,
                            const std::filesystem::path& keyPicture = {});
+// The same for a JPEG photograph written from its coefficients: the name must say .jpg or .jpeg.
+Outcome checkJpegOutput(Interaction& ui, const std::filesystem::path& target,
+                        const std::filesystem::path& keyPicture = {});
 // For extraction, where the name's extension is known only at the end: its folder, or for an
 // envelope the folder restored into (which need not exist yet).
 Outcome checkExtractedOutput(Notices& ui, const std::filesystem::path& base);

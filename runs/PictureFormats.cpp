@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "image/FormatRegistry.h"
+
 namespace velmoor::runs {
 
 namespace {
@@ -41,6 +43,11 @@ FormatCode stegFormatForExtension(std::string_view extension) {
 
 std::optional<FormatCode> saveFormatForExtension(std::string_view extension) {
   return lookUp(extension);
+}
+
+bool namesJpegOutput(const std::filesystem::path& path) {
+  const image::Codec* codec = image::findCodecByExtension(image::extensionOf(path));
+  return codec && codec->code == FormatCode::Jpeg;
 }
 
 std::string unknownOutputType(std::string_view extension) {

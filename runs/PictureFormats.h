@@ -17,6 +17,8 @@ image::FormatCode loadFormatForExtension(std::string_view extension);
 image::FormatCode stegFormatForExtension(std::string_view extension);
 // Saving: the lossless formats only.
 std::optional<image::FormatCode> saveFormatForExtension(std::string_view extension);
+// Whether a picture named so is written as a JPEG: .jpg or .jpeg, in any case.
+bool namesJpegOutput(const std::filesystem::path& path);
 // Why an extension has no saving format: `unknown output type "xyz"; use png, bmp, ...`.
 std::string unknownOutputType(std::string_view extension);
 
@@ -30,6 +32,7 @@ inline constexpr std::string_view kSaveFilter =
     "Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png|"
     "Tagged Image File Format (*.tif)|*.tif|Targa (*.tga)|*.tga|GIF (*.gif)|*.gif|"
     "PCX (*.pcx)|*.pcx|JP2 (*.jp2)|*.jp2|JPC (*.jpc)|*.jpc|PNM (*.pnm)|*.pnm|RAS (*.ras)|*.ras||";
+inline constexpr std::string_view kJpegSaveFilter = "Jpeg (*.jpg)|*.jpg||";
 inline constexpr std::string_view kStegFilter =
     "All Supported Formats|*.bmp;*.png;*.tif;*.tga;*.gif;*.pcx;*.jp2;*.jpc;*.pnm;*.ras|"
     "Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png|"

@@ -136,12 +136,16 @@ def keystream(key, length):
 def read(picture, key_picture, passphrase=None):
     """The hidden envelope's bytes, or None."""
     _, _, values, _ = values_bottom_up(picture)
+    return read_elements(values, *layout_keys(seal_key(key_picture), passphrase))
+
+
+def read_elements(values, order_key, whitening_key):
+    """The envelope the elements' lowest bits carry under these keys, or None."""
     n = len(values)
     if n <= HEADER_ELEMENTS:
         return None
-    order_key, whitening_key = layout_keys(seal_key(key_picture), passphrase)
     order = KeyedOrder(order_key, n)
-    low_bits = lambda begin, end: [values[order[i]] & 1 for i in range(begin, end)]
+    low_bits = lambda begin, end: [int(values[order[i]]) & 1 for i in range(begin, end)]
     header = bytes(a ^ b for a, b in zip(to_bytes(syndrome(low_bits(0, HEADER_ELEMENTS), 96)),
                                          keystream(whitening_key, 12)))
     if header[:8] != bytes(8):
@@ -160,12 +164,13 @@ def read(picture, key_picture, passphrase=None):
     return bytes(a ^ b for a, b in zip(to_bytes(bits), stream[12:]))
 
 
-def main():
+def main(reader=read):
+    """PICTURE KEY_PICTURE [PASSPHRASE_FILE]: the envelope `reader` finds, on standard output."""
     passphrase = None
     if len(sys.argv) > 3:
         with open(sys.argv[3], "rb") as f:
             passphrase = f.readline().rstrip(b"\r\n")
-    envelope = read(sys.argv[1], sys.argv[2], passphrase)
+    envelope = reader(sys.argv[1], sys.argv[2], passphrase)
     if envelope is None:
         print("no hidden file for these keys", file=sys.stderr)
         return 1

@@ -4,40 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <random>
 
-#include "cli/CommandRunner.h"
+#include "cli/KeyedLayoutCommand.h"
 
 namespace velmoor::testing {
 namespace {
 
 using nlohmann::json;
 
-class AdaptiveCommand : public Command {
+class AdaptiveCommand : public KeyedLayoutCommand {
  protected:
-  void SetUp() override {
-    Command::SetUp();
-    writeBytes(folder / "pw", {'s', 'e', 'c', 'r', 'e', 't', '\n'});
-  }
-  void writeRandom(const std::string& name, std::size_t size) {
-    std::mt19937 rng(static_cast<unsigned>(size));
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    writeBytes(folder / name, bytes);
-  }
   CommandRun hide(const std::string& message, const std::string& output,
                   const std::string& more = "") const {
-    return velmoor("hide -c " + at("carrier.png") + " -k " + at("key.png") + " -m " + at(message) +
-                       " -o " + at(output) + " --json " + more,
-                   true);
+    return hideIn("carrier.png", message, output, more);
   }
-  CommandRun extract(const std::string& picture, const std::string& output,
-                     const std::string& more = "") const {
-    return velmoor("extract -i " + at(picture) + " -k " + at("key.png") + " -o " + at(output) +
-                       " --json " + more,
-                   true);
-  }
-  std::string passphrase() const { return "--passphrase-file " + at("pw"); }
 };
 
 TEST_F(AdaptiveCommand, RoundTripsInEveryOutputTypeWithAndWithoutPassphrase) {
