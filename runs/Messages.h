@@ -64,6 +64,24 @@ inline constexpr std::string_view kJpegPixelsReason =
     "was decompressed from a JPEG, and the pixels a hide changes would take the others";
 inline constexpr std::string_view kJpegSourceWayOut =
     "; hide in a picture that was never a JPEG, or pass --allow-jpeg-source to hide anyway";
+// The desktop's question before hiding in such an original anyway, under the warning.
+inline constexpr std::string_view kHideDespiteJpeg =
+    "Hide in it anyway, knowing that anyone who counts its colours can tell?";
+// The desktop's file dialogs for an envelope of several files or a folder.
+inline constexpr std::string_view kOpenFilesToHide = " Open Files Which Should Be Hidden Together ";
+inline constexpr std::string_view kOpenFolderToHide = " Open Folder Which Should Be Hidden ";
+// How visible a hide is, in plain words before the readings.
+inline constexpr std::string_view kVisibilityTitle = "How visible is it?";
+inline constexpr std::string_view kNoClassicTestFlags =
+    "None of the classic tests flags it. Learned detectors, and anyone holding the original, may "
+    "still tell.";
+inline constexpr std::string_view kClassicTestFlags =
+    " classic tests flags it: the readings below say which.";
+inline constexpr std::string_view kClassicTestsFlag =
+    " classic tests flag it: the readings below say which.";
+inline constexpr std::string_view kVisibleFromJpeg =
+    "Decompressed from a JPEG: detectable. The pixels the hide changed took colours no JPEG "
+    "decompression gives, whatever the tests read.";
 inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
 // Its stored extension would be refused on extraction.
 inline constexpr std::string_view kMessageExtensionUnsafe =
