@@ -103,5 +103,8 @@ class QtDialogServices final : public DialogServices {
 // The message box that shows `message`: its caption by style, its icon by weight (information
 // for a success notice, warning for a refusal, critical for work that failed), one OK button.
 std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent);
+// The box that shows `warning` with its reason and asks `question`: Yes or No, No the default.
+std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
+                                     QWidget* parent);
 
 }  // namespace velmoor::ui

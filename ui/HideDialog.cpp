@@ -125,7 +125,7 @@ void CHideDialog::OnLoadKeyImage() {
   press([this] { session_.loadKeyImage(); });
 }
 void CHideDialog::OnLoadMessageFile() {
-  press([this] { hide(std::nullopt); });
+  press([this] { runHide(std::nullopt); });
 }
 
 void CHideDialog::OnHideFiles() {
@@ -141,15 +141,15 @@ void CHideDialog::OnHideFolder() {
 }
 
 void CHideDialog::hideFiles(const std::vector<std::filesystem::path>& files) {
-  if (files.empty()) return press([this] { hide(std::nullopt); });
+  if (files.empty()) return press([this] { runHide(std::nullopt); });
   const runs::EnvelopeLock lock = passphrase_->isChecked() ? runs::EnvelopeLock::Passphrase
                                                            : runs::EnvelopeLock::KeyPicture;
   // The run asks for the message file only to show its name: the first of them.
   pressAnswering(runs::FilePurpose::MessageFile, files.front(),
-                 [this, request = runs::EnvelopeRequest{files, lock}] { hide(request); });
+                 [this, request = runs::EnvelopeRequest{files, lock}] { runHide(request); });
 }
 
-void CHideDialog::hide(std::optional<runs::EnvelopeRequest> envelope) {
+void CHideDialog::runHide(std::optional<runs::EnvelopeRequest> envelope) {
   // Runs in the press: the choices were read when it began.
   const bool oneSteps = inGuiThread([this] { return oneSteps_->isChecked(); });
   const bool passphrase = inGuiThread([this] { return passphrase_->isChecked(); });

@@ -44,7 +44,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   // Hides `files` in one envelope; none: the run refuses as for want of pictures.
   void hideFiles(const std::vector<std::filesystem::path>& files);
   // The hide run with the choices made: the message file it asks for, or the envelope asked for.
-  void hide(std::optional<runs::EnvelopeRequest> envelope);
+  void runHide(std::optional<runs::EnvelopeRequest> envelope);
   void chooseLayout(bool adaptive);
   void readVisibility();
 

@@ -141,16 +141,21 @@ std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* p
   return dialog;
 }
 
-bool QtDialogServices::askGoOn(const runs::Message& warning, std::string_view question,
-                               QWidget* parent) {
-  const auto box = messageBox(warning, parent);
+std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
+                                     QWidget* parent) {
+  auto box = messageBox(warning, parent);
   QString more = QString::fromUtf8(warning.reason);
   more += (more.isEmpty() ? QString() : QStringLiteral("\n\n")) + fromView(question);
   box->setInformativeText(more);
   box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
-  return box->exec() == QMessageBox::Yes;
+  return box;
+}
+
+bool QtDialogServices::askGoOn(const runs::Message& warning, std::string_view question,
+                               QWidget* parent) {
+  return goOnBox(warning, question, parent)->exec() == QMessageBox::Yes;
 }
 
 std::vector<std::filesystem::path> QtDialogServices::chooseFilesToHide(bool folder,
