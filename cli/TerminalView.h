@@ -27,7 +27,7 @@ struct TerminalOptions {
   std::optional<image::FormatCode> outputFormat;    // --format, else the output's extension
   std::optional<std::filesystem::path> storedName;  // the name whose extension hide stores
   runs::ExtractedFileSink* extractedFileSink = nullptr;
-  PassphraseSource passphrase;  // where a passphrase comes from, when one is needed
+  PassphraseSource passphrase;   // where a passphrase comes from, when one is needed
   bool allowJpegSource = false;  // hide in an original from a JPEG all the same
 };
 

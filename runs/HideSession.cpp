@@ -164,10 +164,9 @@ bool HideSession::acceptJpegSource(const std::filesystem::path& path, Outcome& o
   originalFromJpeg_ = false;
   const auto why = jpegSourceReason();
   if (!why) return true;
-  const std::optional<bool> goOn =
-      view_.hideDespiteJpegSource({MessageStyle::DialogBox, std::string(text::kJpegSource), true,
-                                   reasonAbout(path, *why), Severity::Warning,
-                                   FailureKind::JpegSource});
+  const std::optional<bool> goOn = view_.hideDespiteJpegSource(
+      {MessageStyle::DialogBox, std::string(text::kJpegSource), true, reasonAbout(path, *why),
+       Severity::Warning, FailureKind::JpegSource});
   if (goOn == true) {
     originalFromJpeg_ = true;
     return true;
@@ -306,7 +305,7 @@ Outcome HideSession::loadMessageFile() {
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record = carrier::buildPayloadRecord(
         envelope ? std::string(envelope::kEnvelopeExtension)
-                  : image::extensionOf(view_.storedNameFor(*messagePath)),
+                 : image::extensionOf(view_.storedNameFor(*messagePath)),
         *message);
     lastHidden_ = HiddenMessage{
         message->size(),

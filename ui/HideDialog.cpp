@@ -85,13 +85,13 @@ void CHideDialog::addChoices(QPushButton* button) {
   folder->setObjectName(QStringLiteral("hideFolder"));
   connect(folder, &QAction::triggered, this, &CHideDialog::OnHideFolder);
   // Not kept: a passphrase is chosen for what is hidden now.
-  passphrase_ = checkable(this, "sealWithPassphrase", QStringLiteral("Seal With A &Passphrase"),
-                          false);
+  passphrase_ =
+      checkable(this, "sealWithPassphrase", QStringLiteral("Seal With A &Passphrase"), false);
   // The adaptive layout keys an envelope into the values where texture hides a change; the
   // classic record is the one every implementation reads. Kept once chosen.
-  adaptive_ = checkable(this, "adaptiveLayout",
-                        QStringLiteral("&Adaptive Layout (Harder To Detect)"),
-                        services().hideLayout() == runs::Layout::Adaptive);
+  adaptive_ =
+      checkable(this, "adaptiveLayout", QStringLiteral("&Adaptive Layout (Harder To Detect)"),
+                services().hideLayout() == runs::Layout::Adaptive);
   connect(adaptive_, &QAction::toggled, this, &CHideDialog::chooseLayout);
   // ±1 writing stores the same bits as replacing them and is harder for the statistical tests
   // to see; the adaptive layout always moves values by one.
@@ -142,8 +142,8 @@ void CHideDialog::OnHideFolder() {
 
 void CHideDialog::hideFiles(const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return press([this] { runHide(std::nullopt); });
-  const runs::EnvelopeLock lock = passphrase_->isChecked() ? runs::EnvelopeLock::Passphrase
-                                                           : runs::EnvelopeLock::KeyPicture;
+  const runs::EnvelopeLock lock =
+      passphrase_->isChecked() ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture;
   // The run asks for the message file only to show its name: the first of them.
   pressAnswering(runs::FilePurpose::MessageFile, files.front(),
                  [this, request = runs::EnvelopeRequest{files, lock}] { runHide(request); });
@@ -190,8 +190,9 @@ void CHideDialog::chooseLayout(bool adaptive) {
 }
 
 std::optional<bool> CHideDialog::hideDespiteJpegSource(const runs::Message& warning) {
-  return askUser(
-      [&] { return std::optional<bool>(services().askGoOn(warning, runs::text::kHideDespiteJpeg, this)); });
+  return askUser([&] {
+    return std::optional<bool>(services().askGoOn(warning, runs::text::kHideDespiteJpeg, this));
+  });
 }
 
 std::vector<WorkDialog::Panel> CHideDialog::panels() const {

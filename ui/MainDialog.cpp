@@ -3,9 +3,9 @@
 
 #include <QAction>
 #include <QHideEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>

@@ -160,8 +160,8 @@ bool QtDialogServices::askGoOn(const runs::Message& warning, std::string_view qu
 
 std::vector<std::filesystem::path> QtDialogServices::chooseFilesToHide(bool folder,
                                                                        QWidget* parent) {
-  QFileDialog dialog(parent,
-                     fromView(folder ? runs::text::kOpenFolderToHide : runs::text::kOpenFilesToHide));
+  QFileDialog dialog(
+      parent, fromView(folder ? runs::text::kOpenFolderToHide : runs::text::kOpenFilesToHide));
   dialog.setDirectory(folders_.startFolder(runs::FilePurpose::MessageFile));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFiles);

@@ -26,8 +26,7 @@ QRect scaled(const QRect& rect, double sx, double sy) {
 ScaledTemplate::ScaledTemplate(QWidget* window, const DialogUnits& units, int width, int height)
     : window_(window), units_(units), size_(units.size(width, height)) {
   window_->setMinimumSize(
-      (QSizeF(size_) * kSmallestScale).toSize().boundedTo(QSize(320, 240)).expandedTo(
-          QSize(1, 1)));
+      (QSizeF(size_) * kSmallestScale).toSize().boundedTo(QSize(320, 240)).expandedTo(QSize(1, 1)));
   window_->resize(size_);
 }
 
@@ -44,8 +43,8 @@ void ScaledTemplate::layOut() {
   const double fontScale = std::clamp(std::min(sx, sy), kSmallestScale, 1.0);
   for (Placed& p : placed_) {
     if (!p.widget) continue;
-    p.widget->setGeometry(scaled(units_.rect(p.du.x(), p.du.y(), p.du.width(), p.du.height()),
-                                 sx, sy));
+    p.widget->setGeometry(
+        scaled(units_.rect(p.du.x(), p.du.y(), p.du.width(), p.du.height()), sx, sy));
     QFont font = p.font;
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * fontScale);
     if (font != p.widget->font()) p.widget->setFont(font);
@@ -59,8 +58,8 @@ void ScaledTemplate::open(QSize remembered) {
     // Platforms without a window manager draw no frame.
     const bool framed = !QGuiApplication::platformName().startsWith(QLatin1String("offscreen"));
     const QSize frame = window_->frameGeometry().size() - window_->size();
-    const QSize room = screen->availableGeometry().size() -
-                       (frame.isEmpty() && framed ? kLikelyFrame : frame);
+    const QSize room =
+        screen->availableGeometry().size() - (frame.isEmpty() && framed ? kLikelyFrame : frame);
     if (!wanted.isEmpty() && (wanted.width() > room.width() || wanted.height() > room.height()))
       wanted = wanted.boundedTo(room);
   }

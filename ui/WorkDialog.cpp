@@ -7,11 +7,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHideEvent>
-#include <QResizeEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "ui/DialogServices.h"
@@ -83,9 +83,9 @@ void WorkDialog::addRunIndicator(QRect du) {
   placeWidget(indicator_, du);
 }
 
-void WorkDialog::addDropTarget(QRect logical, runs::FilePurpose purpose,
-                               std::function<void()> press,
-                               std::function<void(std::vector<std::filesystem::path>)> pressSeveral) {
+void WorkDialog::addDropTarget(
+    QRect logical, runs::FilePurpose purpose, std::function<void()> press,
+    std::function<void(std::vector<std::filesystem::path>)> pressSeveral) {
   dropTargets_.add({logical, purpose, std::move(press), std::move(pressSeveral)});
 }
 
@@ -252,7 +252,8 @@ void WorkDialog::showEvent(QShowEvent* event) {
 }
 
 void WorkDialog::hideEvent(QHideEvent* event) {
-  if (!sizeName_.isEmpty() && !event->spontaneous()) services_.rememberWindowSize(sizeName_, size());
+  if (!sizeName_.isEmpty() && !event->spontaneous())
+    services_.rememberWindowSize(sizeName_, size());
   QDialog::hideEvent(event);
 }
 

@@ -426,9 +426,9 @@ class HideDialogTest : public QObject {
     QTRY_COMPARE(services_->texts().mid(1),
                  QStringList({" Message Successfully Written ",
                               " Image Successully Saved , Location : " + qs(saved)}));
-    QCOMPARE(services_->passphrasePurposes,
-             withPassphrase ? std::vector{runs::PassphrasePurpose::Seal}
-                            : std::vector<runs::PassphrasePurpose>{});
+    QCOMPARE(services_->passphrasePurposes, withPassphrase
+                                                ? std::vector{runs::PassphrasePurpose::Seal}
+                                                : std::vector<runs::PassphrasePurpose>{});
     QCOMPARE(dialog_->session().lastHidden()->envelope->files, 2u);
     QCOMPARE(pathIn("messagePath"), qs(first));
 
@@ -519,9 +519,9 @@ class HideDialogTest : public QObject {
     }
     QVERIFY(std::filesystem::exists(saved));
     QVERIFY(dialog_->visibilityPanel() && dialog_->visibilityPanel()->isVisible());
-    QVERIFY2(dialog_->visibilityPanel()->verdict().startsWith(
-                 "Decompressed from a JPEG: detectable."),
-             qPrintable(dialog_->visibilityPanel()->verdict()));
+    QVERIFY2(
+        dialog_->visibilityPanel()->verdict().startsWith("Decompressed from a JPEG: detectable."),
+        qPrintable(dialog_->visibilityPanel()->verdict()));
   }
 
   // After a hide the panel says in plain words what the readings of `velmoor analyse` say of

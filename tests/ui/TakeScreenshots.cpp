@@ -64,14 +64,18 @@ int main(int argc, char** argv) {
   ok = save(hide, out, "hide-dialog.png") && ok;
   hide.hide();
 
-  // Two files and a passphrase, from the More menu; the window that reads the picture written.
+  // Two files and a passphrase, from the More menu, in the adaptive layout; the window that
+  // reads the picture written.
+  velmoor::testing::writeBytes(folder / "notes.txt",
+                               {'m', 'e', 'e', 't', ' ', 'a', 't', ' ', 'n', 'o', 'o', 'n', '\n'});
   services.answers = {folder / "carrier.png", folder / "key.jpg",
                       folder / "carrier-with-files.png"};
-  services.filesToHide = {{folder / "message.txt", folder / "key.jpg"}};
+  services.filesToHide = {{folder / "message.txt", folder / "notes.txt"}};
   services.passphrases = {"lantern over the bridge"};
   velmoor::ui::CHideDialog envelope(services, key, pictures.hideBanner);
   envelope.show();
   envelope.findChild<QAction*>("sealWithPassphrase")->trigger();
+  envelope.findChild<QAction*>("adaptiveLayout")->trigger();
   for (const char* button : {"loadOriginalImage", "loadKeyImage"})
     ok = velmoor::testing::press(envelope, button) && ok;
   envelope.findChild<QAction*>("hideFiles")->trigger();
