@@ -284,6 +284,7 @@ int hide(const CommandOptions& options) {
                        : "standard input in an envelope needs a name: give it with --name";
   if (usageProblem) return usageFailure(options, *usageProblem);
   const bool fromStandardInput = piped == 1;
+  terminal.allowJpegSource = options.allowJpegSource;
   if (fromStandardInput || !options.storedName.empty())
     terminal.storedName = options.storedName;  // standard input and no name: no extension
   StandardInputFile standardInput;
@@ -297,7 +298,7 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   session.useLayout(options.layout);
-  session.refuseJpegSources(!options.allowJpegSource);
+  session.refuseJpegSources(true);
   // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(inOrder(

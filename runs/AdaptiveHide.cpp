@@ -18,8 +18,8 @@ namespace velmoor::runs {
 
 Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
   lastHidden_.reset();
-  const EnvelopeRequest request =
-      envelope_ ? *envelope_ : EnvelopeRequest{{messagePath}, EnvelopeLock::KeyPicture};
+  // The adaptive layout always has an envelope to hide.
+  const EnvelopeRequest request = *envelopeFor(messagePath);
   try {
     Outcome outcome = Outcome::Refused;
     const auto room = static_cast<std::uint64_t>(std::max(capacityBytes_, 0));

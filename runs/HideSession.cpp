@@ -105,9 +105,9 @@ std::string HideSession::capacityText() const {
 std::optional<std::string> HideSession::jpegSourceReason() const {
   if (!refuseJpegSources_) return std::nullopt;
   if (carrier_->sourceFormat() == image::FormatCode::Jpeg)
-    return std::string(text::kJpegFileReason) + std::string(text::kJpegFileWayOut);
+    return std::string(text::kJpegFileReason);
   if (analysis::readJpegTrace(*carrier_).origin == analysis::JpegOrigin::Decompressed)
-    return std::string(text::kJpegPixelsReason) + std::string(text::kJpegSourceWayOut);
+    return std::string(text::kJpegPixelsReason);
   return std::nullopt;
 }
 
@@ -135,11 +135,11 @@ Outcome HideSession::loadOriginalImage() {
     return refuse(FailureKind::UnreadablePicture, text::kCannotLoad,
                   reasonAbout(*path, loaded.error));
   }
-  if (const auto why = jpegSourceReason()) {
+  if (Outcome declined = Outcome::Done; !acceptJpegSource(*path, declined)) {
     carrierReady_ = false;
     capacityBytes_ = 0;
     carrier_.reset();
-    return refuse(FailureKind::JpegSource, text::kJpegSource, reasonAbout(*path, *why));
+    return declined;
   }
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
@@ -154,6 +154,40 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
+  if (!takeCapacity()) return Outcome::Refused;
+  originalPath_ = *path;
+  view_.showOriginalPath(*path);
+  view_.setStatus(text::kWelcome);
+  showBox(view_, capacityText(), false);
+  view_.setStatus(text::kWelcome);
+  return Outcome::Done;
+}
+
+bool HideSession::acceptJpegSource(const std::filesystem::path& path, Outcome& outcome) {
+  originalFromJpeg_ = false;
+  const auto why = jpegSourceReason();
+  if (!why) return true;
+  const std::optional<bool> goOn = view_.hideDespiteJpegSource(
+      {MessageStyle::DialogBox, std::string(text::kJpegSource), true, reasonAbout(path, *why),
+       Severity::Warning, FailureKind::JpegSource});
+  if (goOn == true) {
+    originalFromJpeg_ = true;
+    return true;
+  }
+  if (goOn == false) {  // the user has read why, and said no
+    view_.setStatus(text::kWelcome);
+    outcome = Outcome::Cancelled;
+    return false;
+  }
+  outcome = refuse(FailureKind::JpegSource, text::kJpegSource,
+                   reasonAbout(path, *why + std::string(carrier_->sourceFormat() ==
+                                                                 image::FormatCode::Jpeg
+                                                             ? text::kJpegFileWayOut
+                                                             : text::kJpegSourceWayOut)));
+  return false;
+}
+
+bool HideSession::takeCapacity() {
   const std::optional<std::int32_t> capacity =
       layout_ == Layout::Adaptive ? adaptiveCarrierCapacity(*carrier_) : carrierCapacity(*carrier_);
   if (!capacity) {
@@ -163,16 +197,28 @@ Outcome HideSession::loadOriginalImage() {
     capacityBytes_ = 0;
     carrier_.reset();
     originalPreview_.reset();
-    return Outcome::Refused;
+    return false;
   }
   carrierReady_ = true;
   capacityBytes_ = *capacity;
-  originalPath_ = *path;
-  view_.showOriginalPath(*path);
+  return true;
+}
+
+Outcome HideSession::changeLayout(Layout layout) {
+  layout_ = layout;
+  if (!carrierReady_ || !carrier_) return Outcome::Done;
+  if (!takeCapacity()) return Outcome::Refused;
   view_.setStatus(text::kWelcome);
   showBox(view_, capacityText(), false);
-  view_.setStatus(text::kWelcome);
   return Outcome::Done;
+}
+
+std::optional<EnvelopeRequest> HideSession::envelopeFor(
+    const std::filesystem::path& messagePath) const {
+  if (envelope_) return envelope_;
+  if (sealWithPassphrase_) return EnvelopeRequest{{messagePath}, EnvelopeLock::Passphrase};
+  if (layout_ == Layout::Adaptive) return EnvelopeRequest{{messagePath}, EnvelopeLock::KeyPicture};
+  return std::nullopt;
 }
 
 Outcome HideSession::loadKeyImage() {
@@ -243,8 +289,9 @@ Outcome HideSession::loadMessageFile() {
                                              kMessageFilter, "txt", "*.*"});
   if (!messagePath) return Outcome::Cancelled;
   if (isKeyedLayout(layout_)) return hideAdaptive(*messagePath);
+  const std::optional<EnvelopeRequest> envelope = envelopeFor(*messagePath);
   // Refused now rather than stored where no extraction would ever accept it.
-  if (!envelope_ && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
+  if (!envelope && !isSafeExtension(carrier::storedExtension(image::extensionOf(*messagePath))))
     return refuseRun(
         FailureKind::UnsafeName, text::kMessageExtensionUnsafe,
         reasonAbout(*messagePath, "its extension holds '/', '\\' or a control character"));
@@ -256,15 +303,15 @@ Outcome HideSession::loadMessageFile() {
     Outcome outcome = Outcome::Refused;
     // Shorter than the capacity, as every message must be.
     auto message =
-        envelope_
+        envelope
             ? sealEnvelopeMessage(
-                  *envelope_, static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0)), outcome)
+                  *envelope, static_cast<std::uint64_t>(std::max(capacityBytes_ - 1, 0)), outcome)
             : readMessageFile(*messagePath, outcome);
     if (!message) return outcome;
     beginLongStep(view_, LongStep::Enciphering);
     const std::vector<std::uint8_t> record = carrier::buildPayloadRecord(
-        envelope_ ? std::string(envelope::kEnvelopeExtension)
-                  : image::extensionOf(view_.storedNameFor(*messagePath)),
+        envelope ? std::string(envelope::kEnvelopeExtension)
+                 : image::extensionOf(view_.storedNameFor(*messagePath)),
         *message);
     lastHidden_ = HiddenMessage{
         message->size(),
@@ -273,7 +320,7 @@ Outcome HideSession::loadMessageFile() {
                 .subspan<carrier::kExtensionBytes.first, carrier::kExtensionBytes.count>()),
         false,
         {},
-        envelope_ ? packed_ : std::nullopt};
+        envelope ? packed_ : std::nullopt};
     message.reset();
     if (!key_.RebuildKeyMaterial()) {
       keySlot_.ready = false;

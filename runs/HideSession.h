@@ -70,6 +70,11 @@ class HideSession {
   // Hides these files in an envelope instead of the message file alone; the message file the
   // run asks for then only names what the saved picture's caption shows.
   void packAsEnvelope(EnvelopeRequest request) { envelope_ = std::move(request); }
+  // Hides the message file the run asks for, as before any envelope was asked for.
+  void hideMessageFileAlone() { envelope_.reset(); }
+  // Seals the message file the run asks for in an envelope with a passphrase, which the run
+  // asks for; the files of packAsEnvelope are sealed as that request says.
+  void sealWithPassphrase(bool on) { sealWithPassphrase_ = on; }
   // Refuses a message the front end stopped reading at `bytes`, more than it could ever hide.
   Outcome refuseMessageOfAtLeast(std::uint64_t bytes);
   // Where the file goes: the classic record (the default), or the adaptive layout, which packs
@@ -77,8 +82,13 @@ class HideSession {
   // original as a JPEG file's coefficients, hides in them and saves a JPEG; it takes no other
   // original.
   void useLayout(Layout layout) { layout_ = layout; }
-  // Refuses an original that is a JPEG file or whose pixels came out of a JPEG decompression:
-  // a hide into such pixels is detectable with certainty. The desktop does not ask yet.
+  // The layout chosen once an original may be loaded: its capacity follows the layout and is
+  // shown again; an original too small for the new layout is refused as on loading.
+  Outcome changeLayout(Layout layout);
+  Layout layout() const { return layout_; }
+  // Checks whether an original is a JPEG file or its pixels came out of a JPEG decompression:
+  // a hide into such pixels is detectable with certainty. The front end is asked whether to go
+  // on; one that does not ask has the original refused.
   void refuseJpegSources(bool refuse) { refuseJpegSources_ = refuse; }
 
   // What the panels show.
@@ -92,6 +102,8 @@ class HideSession {
   std::int32_t capacityBytes() const { return capacityBytes_; }
   // What the accepted original offers, as it was loaded; nothing before one is accepted.
   std::optional<CarrierFacts> carrierFacts() const;
+  // The loaded original is or was a JPEG, and the user chose to hide in it all the same.
+  bool originalFromJpeg() const { return originalFromJpeg_; }
   const std::optional<HiddenMessage>& lastHidden() const { return lastHidden_; }
 
  private:
@@ -105,8 +117,15 @@ class HideSession {
   Outcome refuseTooLarge(SizeFigures figures);
   SizeFigures plainFileFigures(const std::filesystem::path& path, std::uint64_t read) const;
   std::string capacityText() const;
-  // Why the loaded original may not carry a hide because of a JPEG in its past, and the way out;
-  // nothing when it may.
+  // The loaded original's capacity in the chosen layout; false after refusing it as too small.
+  bool takeCapacity();
+  // The envelope the run hides `messagePath` in: the one asked for, else one of its own when
+  // the layout or a passphrase wants one; nothing for the message file alone.
+  std::optional<EnvelopeRequest> envelopeFor(const std::filesystem::path& messagePath) const;
+  // Asks whether to hide in an original from a JPEG; false after the refusal or the "no".
+  bool acceptJpegSource(const std::filesystem::path& path, Outcome& outcome);
+  // Why the loaded original may not carry a hide because of a JPEG in its past; nothing when
+  // it may.
   std::optional<std::string> jpegSourceReason() const;
   std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
                                                            Outcome& outcome);
@@ -152,6 +171,8 @@ class HideSession {
   std::optional<HiddenMessage> lastHidden_;
   Writing writing_ = Writing::Replacement;
   bool refuseJpegSources_ = false;
+  bool originalFromJpeg_ = false;
+  bool sealWithPassphrase_ = false;
   std::optional<EnvelopeRequest> envelope_;
   std::optional<HiddenMessage::Envelope> packed_;
   std::optional<envelope::Passphrase> packedPassphrase_;

@@ -129,6 +129,12 @@ class Questions {
   virtual std::optional<envelope::Passphrase> askPassphrase(PassphrasePurpose) {
     return std::nullopt;
   }
+  // Whether to hide in an original that is, or was decompressed from, a JPEG after all, having
+  // been told `warning` (its text and why): true to go on, false when the user said no. Nothing
+  // when this front end does not ask: the run then refuses with the warning and the way out.
+  virtual std::optional<bool> hideDespiteJpegSource(const Message& /*warning*/) {
+    return std::nullopt;
+  }
 };
 
 // What a run tells its user.

@@ -83,6 +83,24 @@ inline constexpr std::string_view kJpegOutputFragile =
     "Its metadata is kept as it was: EXIF (camera, time, place, a thumbnail of the photograph) "
     "tells anyone where and when it was taken, and whoever has the original can tell the two "
     "apart";
+// The desktop's question before hiding in such an original anyway, under the warning.
+inline constexpr std::string_view kHideDespiteJpeg =
+    "Hide in it anyway, knowing that anyone who counts its colours can tell?";
+// The desktop's file dialogs for an envelope of several files or a folder.
+inline constexpr std::string_view kOpenFilesToHide = " Open Files Which Should Be Hidden Together ";
+inline constexpr std::string_view kOpenFolderToHide = " Open Folder Which Should Be Hidden ";
+// How visible a hide is, in plain words before the readings.
+inline constexpr std::string_view kVisibilityTitle = "How visible is it?";
+inline constexpr std::string_view kNoClassicTestFlags =
+    "None of the classic tests flags it. Learned detectors, and anyone holding the original, may "
+    "still tell.";
+inline constexpr std::string_view kClassicTestFlags =
+    " classic tests flags it: the readings below say which.";
+inline constexpr std::string_view kClassicTestsFlag =
+    " classic tests flag it: the readings below say which.";
+inline constexpr std::string_view kVisibleFromJpeg =
+    "Decompressed from a JPEG: detectable. The pixels the hide changed took colours no JPEG "
+    "decompression gives, whatever the tests read.";
 inline constexpr std::string_view kCannotOpenFile = " File Could NOT be Opened ";
 // Its stored extension would be refused on extraction.
 inline constexpr std::string_view kMessageExtensionUnsafe =

@@ -3,13 +3,18 @@
 // documents, so that tests can answer in place of the user.
 #pragma once
 
+#include <QMap>
+#include <QSize>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "runs/Interaction.h"
+#include "runs/Layout.h"
 #include "ui/RememberedFolders.h"
 
 class QFileDialog;
@@ -38,9 +43,24 @@ class DialogServices {
   // user's choice, kept across sessions where the services can keep it. Off until chosen.
   virtual bool writesByOneSteps() const { return oneSteps_; }
   virtual void chooseOneSteps(bool on) { oneSteps_ = on; }
+  // Whether to go on despite `warning`, asked with `question`: true for yes; no is the default.
+  virtual bool askGoOn(const runs::Message& warning, std::string_view question,
+                       QWidget* parent) = 0;
+  // Several files, or one folder, to hide together in an envelope; empty when the user
+  // cancelled.
+  virtual std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget* parent) = 0;
+  // Where the hide dialog puts the file: the classic record until another layout is chosen,
+  // which is then kept as the ±1 choice is.
+  virtual runs::Layout hideLayout() const { return layout_; }
+  virtual void chooseHideLayout(runs::Layout layout) { layout_ = layout; }
+  // The size a window was last left at; invalid when it was never shown.
+  virtual QSize windowSize(const QString& window) const { return sizes_.value(window); }
+  virtual void rememberWindowSize(const QString& window, QSize size) { sizes_[window] = size; }
 
  private:
   bool oneSteps_ = false;
+  runs::Layout layout_ = runs::Layout::Classic;
+  QMap<QString, QSize> sizes_;
 };
 
 // File dialogs that start in the folder last used for their purpose, message boxes, and the
@@ -59,6 +79,14 @@ class QtDialogServices final : public DialogServices {
                     std::function<void(const QString& reason)> failed) override;
   bool writesByOneSteps() const override { return folders_.writesByOneSteps(); }
   void chooseOneSteps(bool on) override { folders_.chooseOneSteps(on); }
+  bool askGoOn(const runs::Message& warning, std::string_view question, QWidget* parent) override;
+  std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget* parent) override;
+  runs::Layout hideLayout() const override { return folders_.hideLayout(); }
+  void chooseHideLayout(runs::Layout layout) override { folders_.chooseHideLayout(layout); }
+  QSize windowSize(const QString& window) const override { return folders_.windowSize(window); }
+  void rememberWindowSize(const QString& window, QSize size) override {
+    folders_.rememberWindowSize(window, size);
+  }
 
  private:
   // Starts on the filter last used for the purpose and asks before a file of the name to be
@@ -75,5 +103,8 @@ class QtDialogServices final : public DialogServices {
 // The message box that shows `message`: its caption by style, its icon by weight (information
 // for a success notice, warning for a refusal, critical for work that failed), one OK button.
 std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent);
+// The box that shows `warning` with its reason and asks `question`: Yes or No, No the default.
+std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
+                                     QWidget* parent);
 
 }  // namespace velmoor::ui

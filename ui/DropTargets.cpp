@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/DropTargets.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -27,6 +28,24 @@ bool DropTargets::highlight(const DropTarget* target) {
   if (target == highlighted_) return false;
   highlighted_ = target;
   return true;
+}
+
+bool DropTarget::takes(const QMimeData* data) const {
+  return DropTargets::draggedFile(data) || (pressSeveral && DropTargets::draggedFiles(data));
+}
+
+std::optional<std::vector<std::filesystem::path>> DropTargets::draggedFiles(const QMimeData* data) {
+  if (!data || data->urls().isEmpty()) return std::nullopt;
+  std::vector<std::filesystem::path> files;
+  bool folder = false;
+  for (const QUrl& url : data->urls()) {
+    const QFileInfo local(url.toLocalFile());
+    if (!url.isLocalFile() || !local.exists()) return std::nullopt;
+    folder = folder || local.isDir();
+    files.emplace_back(QFile::encodeName(QDir::cleanPath(local.absoluteFilePath())).toStdString());
+  }
+  if (files.size() == 1 && !folder) return std::nullopt;  // one file: draggedFile's
+  return files;
 }
 
 std::optional<std::filesystem::path> DropTargets::draggedFile(const QMimeData* data) {

@@ -21,6 +21,11 @@ struct DropTarget {
   QRect logical;  // the panel, in the dialog's logical space
   runs::FilePurpose purpose;
   std::function<void()> press;  // the button press that asks for a file of that purpose
+  // What several files or a folder dropped here start; none where only one file is taken.
+  std::function<void(std::vector<std::filesystem::path>)> pressSeveral = {};
+
+  // Whether a drag carrying `data` may be dropped here.
+  bool takes(const QMimeData* data) const;
 };
 
 class DropTargets {
@@ -38,6 +43,9 @@ class DropTargets {
 
   // The one local file being dragged, if it is a file that a file dialog could have given.
   static std::optional<std::filesystem::path> draggedFile(const QMimeData* data);
+  // The local files and folders being dragged, when there are several or a folder among them
+  // and each exists; nothing otherwise.
+  static std::optional<std::vector<std::filesystem::path>> draggedFiles(const QMimeData* data);
 
  private:
   std::vector<DropTarget> targets_;

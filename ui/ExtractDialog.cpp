@@ -23,7 +23,7 @@ CExtractDialog::CExtractDialog(DialogServices& services, keying::KeyMaterial& ke
   // An envelope is opened and its files restored; without its passphrase it is saved as stored.
   session_.handleEnvelopes(runs::EnvelopeHandling::OpenOrKeepSealed);
   setWindowTitle(QStringLiteral("EXTRACT THE MESSAGE FILE FROM IMAGE"));
-  setTemplateSize(482, 310);
+  setTemplateSize("extract", 482, 310);
 
   auto* loadSteg =
       addButton("loadStegImage", QStringLiteral("Load Steganographed Image"), {24, 249, 125, 17});

@@ -2,12 +2,16 @@
 #include "ui/HideDialog.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include "runs/Messages.h"
+#include "runs/Visibility.h"
 #include "ui/DialogServices.h"
 #include "ui/PathBox.h"
+#include "ui/VisibilityPanel.h"
 
 namespace velmoor::ui {
 
@@ -18,13 +22,24 @@ constexpr QRect kOriginalPanel(10, 110, 150, 227);
 constexpr QRect kKeyPanel(170, 110, 150, 227);
 constexpr QRect kSavedPanel(330, 110, 150, 227);
 
+QAction* checkable(QObject* parent, const char* name, const QString& text, bool on) {
+  auto* action = new QAction(text, parent);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(true);
+  action->setChecked(on);
+  return action;
+}
+
 }  // namespace
 
 CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QImage banner,
                          QWidget* parent)
     : WorkDialog(services, std::move(banner), QRect(0, 0, 500, 98), parent), session_(*this, key) {
   setWindowTitle(QStringLiteral("HIDE YOUR MESSAGE FILE IN THE IMAGE"));
-  setTemplateSize(497, 289);
+  setTemplateSize("hide", 497, 289);
+  // An original from a JPEG is hidden in only when the user says so, having been told why not.
+  session_.refuseJpegSources(true);
+  session_.useLayout(services.hideLayout());
 
   // Created in tab order; all positions in dialog units.
   auto* loadOriginal =
@@ -32,6 +47,7 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   auto* loadKey = addButton("loadKeyImage", QStringLiteral("Load Key Image"), {179, 233, 127, 17});
   auto* loadMessage =
       addButton("loadMessageFile", QStringLiteral("Load  Message File"), {338, 233, 121, 17});
+  auto* more = addButton("hideChoices", QStringLiteral("More"), {462, 233, 30, 17});
   loadOriginal->setDefault(true);
   const auto centred = Qt::AlignHCenter | Qt::AlignTop;
   originalCaption_ = addCaption(QStringLiteral("Original Image"), {44, 202, 81, 8}, centred);
@@ -48,22 +64,57 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   connect(loadOriginal, &QPushButton::clicked, this, &CHideDialog::OnLoadOriginalImage);
   connect(loadKey, &QPushButton::clicked, this, &CHideDialog::OnLoadKeyImage);
   connect(loadMessage, &QPushButton::clicked, this, &CHideDialog::OnLoadMessageFile);
+  addChoices(more);
 
   // A file dropped on a panel answers the file dialog of the button beneath it; on the third
-  // panel it is the message file, and the hide run starts.
+  // panel it is the message file, and the hide run starts. Several files or a folder dropped
+  // there are hidden together.
   using runs::FilePurpose;
   addDropTarget(kOriginalPanel, FilePurpose::OriginalImage, [this] { OnLoadOriginalImage(); });
   addDropTarget(kKeyPanel, FilePurpose::KeyImage, [this] { OnLoadKeyImage(); });
-  addDropTarget(kSavedPanel, FilePurpose::MessageFile, [this] { OnLoadMessageFile(); });
+  addDropTarget(
+      kSavedPanel, FilePurpose::MessageFile, [this] { OnLoadMessageFile(); },
+      [this](std::vector<std::filesystem::path> files) { hideFiles(files); });
+}
 
-  // Beyond the buttons, in the window's context menu: ±1 writing, which stores the same bits and
-  // is harder for the statistical tests to see. Off until chosen, and then remembered.
-  auto* oneSteps = new QAction(QStringLiteral("Write by &±1 Steps (Harder To Detect)"), this);
-  oneSteps->setObjectName(QStringLiteral("oneSteps"));
-  oneSteps->setCheckable(true);
-  oneSteps->setChecked(services.writesByOneSteps());
-  connect(oneSteps, &QAction::toggled, this, [&services](bool on) { services.chooseOneSteps(on); });
-  addAction(oneSteps);
+void CHideDialog::addChoices(QPushButton* button) {
+  auto* files = new QAction(QStringLiteral("Hide Several &Files..."), this);
+  files->setObjectName(QStringLiteral("hideFiles"));
+  connect(files, &QAction::triggered, this, &CHideDialog::OnHideFiles);
+  auto* folder = new QAction(QStringLiteral("Hide A F&older..."), this);
+  folder->setObjectName(QStringLiteral("hideFolder"));
+  connect(folder, &QAction::triggered, this, &CHideDialog::OnHideFolder);
+  // Not kept: a passphrase is chosen for what is hidden now.
+  passphrase_ =
+      checkable(this, "sealWithPassphrase", QStringLiteral("Seal With A &Passphrase"), false);
+  // The adaptive layout keys an envelope into the values where texture hides a change; the
+  // classic record is the one every implementation reads. Kept once chosen.
+  adaptive_ =
+      checkable(this, "adaptiveLayout", QStringLiteral("&Adaptive Layout (Harder To Detect)"),
+                services().hideLayout() == runs::Layout::Adaptive);
+  connect(adaptive_, &QAction::toggled, this, &CHideDialog::chooseLayout);
+  // ±1 writing stores the same bits as replacing them and is harder for the statistical tests
+  // to see; the adaptive layout always moves values by one.
+  oneSteps_ = checkable(this, "oneSteps", QStringLiteral("Write by &±1 Steps (Harder To Detect)"),
+                        services().writesByOneSteps());
+  oneSteps_->setEnabled(!adaptive_->isChecked());
+  connect(oneSteps_, &QAction::toggled, this, [this](bool on) { services().chooseOneSteps(on); });
+  howVisible_ = new QAction(QStringLiteral("How &Visible Is It?"), this);
+  howVisible_->setObjectName(QStringLiteral("howVisible"));
+  howVisible_->setEnabled(false);
+  connect(howVisible_, &QAction::triggered, this, &CHideDialog::OnHowVisible);
+
+  // One list in the menu beside the buttons and in the window's context menu.
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("hideChoicesMenu"));
+  for (QAction* action : {files, folder}) menu->addAction(action);
+  menu->addSeparator();
+  for (QAction* action : {passphrase_, adaptive_, oneSteps_}) menu->addAction(action);
+  menu->addSeparator();
+  menu->addAction(howVisible_);
+  connect(button, &QPushButton::clicked, this,
+          [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+  addActions(menu->actions());
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -74,9 +125,73 @@ void CHideDialog::OnLoadKeyImage() {
   press([this] { session_.loadKeyImage(); });
 }
 void CHideDialog::OnLoadMessageFile() {
-  press([this, oneSteps = services().writesByOneSteps()] {
-    session_.useWriting(oneSteps ? runs::Writing::Matching : runs::Writing::Replacement);
-    session_.loadMessageFile();
+  press([this] { runHide(std::nullopt); });
+}
+
+void CHideDialog::OnHideFiles() {
+  if (running()) return;
+  if (!session_.carrierReady() || !session_.keyReady()) return hideFiles({});
+  if (auto files = services().chooseFilesToHide(false, this); !files.empty()) hideFiles(files);
+}
+
+void CHideDialog::OnHideFolder() {
+  if (running()) return;
+  if (!session_.carrierReady() || !session_.keyReady()) return hideFiles({});
+  if (auto folder = services().chooseFilesToHide(true, this); !folder.empty()) hideFiles(folder);
+}
+
+void CHideDialog::hideFiles(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return press([this] { runHide(std::nullopt); });
+  const runs::EnvelopeLock lock =
+      passphrase_->isChecked() ? runs::EnvelopeLock::Passphrase : runs::EnvelopeLock::KeyPicture;
+  // The run asks for the message file only to show its name: the first of them.
+  pressAnswering(runs::FilePurpose::MessageFile, files.front(),
+                 [this, request = runs::EnvelopeRequest{files, lock}] { runHide(request); });
+}
+
+void CHideDialog::runHide(std::optional<runs::EnvelopeRequest> envelope) {
+  // Runs in the press: the choices were read when it began.
+  const bool oneSteps = inGuiThread([this] { return oneSteps_->isChecked(); });
+  const bool passphrase = inGuiThread([this] { return passphrase_->isChecked(); });
+  session_.useWriting(oneSteps ? runs::Writing::Matching : runs::Writing::Replacement);
+  session_.sealWithPassphrase(passphrase);
+  if (envelope)
+    session_.packAsEnvelope(std::move(*envelope));
+  else
+    session_.hideMessageFileAlone();
+  const runs::Outcome outcome = session_.loadMessageFile();
+  session_.hideMessageFileAlone();
+  if (outcome == runs::Outcome::Done) readVisibility();
+}
+
+void CHideDialog::readVisibility() {
+  const image::Image* written = session_.carrierImage();
+  if (!written || !session_.lastHidden() || session_.lastHidden()->savedAs.empty()) return;
+  runs::VisibilityReading reading = runs::readVisibility(*written, session_.originalFromJpeg());
+  inGuiThread([&] {
+    lastReading_ = std::move(reading);
+    howVisible_->setEnabled(true);
+    OnHowVisible();
+  });
+}
+
+void CHideDialog::OnHowVisible() {
+  if (!lastReading_ || !session_.lastHidden()) return;
+  if (!visibility_) visibility_ = new VisibilityPanel(this);
+  visibility_->showReading(*lastReading_,
+                           QFile::decodeName(session_.lastHidden()->savedAs.c_str()));
+}
+
+void CHideDialog::chooseLayout(bool adaptive) {
+  const runs::Layout layout = adaptive ? runs::Layout::Adaptive : runs::Layout::Classic;
+  services().chooseHideLayout(layout);
+  oneSteps_->setEnabled(!adaptive);
+  press([this, layout] { session_.changeLayout(layout); });
+}
+
+std::optional<bool> CHideDialog::hideDespiteJpegSource(const runs::Message& warning) {
+  return askUser([&] {
+    return std::optional<bool>(services().askGoOn(warning, runs::text::kHideDespiteJpeg, this));
   });
 }
 

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hide dialog: three buttons that drive a runs::HideSession, three picture panels, captions,
-// path boxes and a status line.
+// path boxes and a status line; beside them the choices of what and how to hide (several files
+// or a folder, a passphrase, the layout, ±1 writing) and, after a hide, how visible it is.
 #pragma once
+
+#include <vector>
 
 #include "keying/KeyMaterial.h"
 #include "runs/HideSession.h"
+#include "runs/Visibility.h"
 #include "ui/WorkDialog.h"
 
+class QAction;
+
 namespace velmoor::ui {
+
+class VisibilityPanel;
 
 class CHideDialog final : public WorkDialog, private runs::HideView {
   Q_OBJECT
@@ -17,14 +25,28 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
               QWidget* parent = nullptr);
 
   const runs::HideSession& session() const { return session_; }
+  // The panel that says how visible the last hide is; null before the first hide.
+  const VisibilityPanel* visibilityPanel() const { return visibility_; }
 
  private slots:
   void OnLoadOriginalImage();
   void OnLoadKeyImage();
   void OnLoadMessageFile();
+  // Several files, or a folder, hidden together in an envelope.
+  void OnHideFiles();
+  void OnHideFolder();
+  void OnHowVisible();
 
  private:
   std::vector<Panel> panels() const override;
+  // The menu beside Load Message File, also the window's context menu.
+  void addChoices(QPushButton* button);
+  // Hides `files` in one envelope; none: the run refuses as for want of pictures.
+  void hideFiles(const std::vector<std::filesystem::path>& files);
+  // The hide run with the choices made: the message file it asks for, or the envelope asked for.
+  void runHide(std::optional<runs::EnvelopeRequest> envelope);
+  void chooseLayout(bool adaptive);
+  void readVisibility();
 
   // runs::HideView, beyond what WorkDialog answers
   bool drawOriginal(const image::Image& p) override { return drawNow(0, p); }
@@ -33,6 +55,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   void showOriginalPath(const std::filesystem::path& path) override;
   void showKeyPath(const std::filesystem::path& path) override;
   void showSavedMessagePath(const std::filesystem::path& path) override;
+  std::optional<bool> hideDespiteJpegSource(const runs::Message& warning) override;
 
   runs::HideSession session_;
   QLabel* originalCaption_ = nullptr;
@@ -42,6 +65,12 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   PathBox* originalPath_ = nullptr;
   PathBox* keyPath_ = nullptr;
   PathBox* messagePath_ = nullptr;
+  QAction* oneSteps_ = nullptr;
+  QAction* passphrase_ = nullptr;
+  QAction* adaptive_ = nullptr;
+  QAction* howVisible_ = nullptr;
+  VisibilityPanel* visibility_ = nullptr;
+  std::optional<runs::VisibilityReading> lastReading_;
 };
 
 }  // namespace velmoor::ui

@@ -2,7 +2,10 @@
 #include "ui/MainDialog.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -26,8 +29,7 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
       pictures_(StartupPictures::load(dataFiles_)) {
   setWindowTitle(QStringLiteral("VELMOOR"));
   setFont(dialogFont());
-  const DialogUnits units(font());
-  setFixedSize(units.size(443, 241));
+  template_ = std::make_unique<ScaledTemplate>(this, DialogUnits(font()), 443, 241);
 
   struct ButtonSpec {
     const char* name;
@@ -47,7 +49,7 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
   for (const ButtonSpec& spec : buttons) {
     auto* button = new QPushButton(QString::fromLatin1(spec.text), this);
     button->setObjectName(QString::fromLatin1(spec.name));
-    place(button, units, 259, spec.y, 171, 19);
+    template_->place(button, {259, spec.y, 171, 19});
     connect(button, &QPushButton::clicked, this, spec.slot);
     if (spec.isDefault) {
       button->setDefault(true);
@@ -64,6 +66,25 @@ CMainDialog::CMainDialog(DialogServices& services, DataFiles dataFiles, QWidget*
   setContextMenuPolicy(Qt::ActionsContextMenu);
   tabInScreenOrder(this);
   giveAltShortcuts(this);
+}
+
+void CMainDialog::showEvent(QShowEvent* event) {
+  // The first time: the size the user left it at, or the template's, on this screen.
+  if (!opened_) {
+    opened_ = true;
+    template_->open(services_.windowSize(QStringLiteral("main")));
+  }
+  QDialog::showEvent(event);
+}
+
+void CMainDialog::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) services_.rememberWindowSize(QStringLiteral("main"), size());
+  QDialog::hideEvent(event);
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* event) {
+  template_->layOut();
+  QDialog::resizeEvent(event);
 }
 
 void CMainDialog::paintEvent(QPaintEvent*) {

@@ -4,10 +4,12 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "keying/KeyMaterial.h"
 #include "ui/DataFiles.h"
+#include "ui/ScaledTemplate.h"
 
 class QPushButton;
 
@@ -33,6 +35,9 @@ class CMainDialog final : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void runExtractDialog(const std::optional<std::filesystem::path>& picture);
@@ -42,6 +47,8 @@ class CMainDialog final : public QDialog {
   DataFiles dataFiles_;
   StartupPictures pictures_;
   keying::KeyMaterial key_;
+  std::unique_ptr<ScaledTemplate> template_;
+  bool opened_ = false;  // given its opening size
 };
 
 }  // namespace velmoor::ui

@@ -141,6 +141,40 @@ std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* p
   return dialog;
 }
 
+std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
+                                     QWidget* parent) {
+  auto box = messageBox(warning, parent);
+  QString more = QString::fromUtf8(warning.reason);
+  more += (more.isEmpty() ? QString() : QStringLiteral("\n\n")) + fromView(question);
+  box->setInformativeText(more);
+  box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
+bool QtDialogServices::askGoOn(const runs::Message& warning, std::string_view question,
+                               QWidget* parent) {
+  return goOnBox(warning, question, parent)->exec() == QMessageBox::Yes;
+}
+
+std::vector<std::filesystem::path> QtDialogServices::chooseFilesToHide(bool folder,
+                                                                       QWidget* parent) {
+  QFileDialog dialog(
+      parent, fromView(folder ? runs::text::kOpenFolderToHide : runs::text::kOpenFilesToHide));
+  dialog.setDirectory(folders_.startFolder(runs::FilePurpose::MessageFile));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+  if (folder) dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::vector<std::filesystem::path> chosen;
+  for (const QString& file : dialog.selectedFiles())
+    chosen.emplace_back(QFile::encodeName(file).toStdString());
+  if (!chosen.empty())
+    folders_.remember(runs::FilePurpose::MessageFile, dialog.selectedFiles().first());
+  return chosen;
+}
+
 void QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
   messageBox(message, parent)->exec();
 }

@@ -98,4 +98,26 @@ void RememberedFolders::chooseOneSteps(bool on) {
   settings_->sync();
 }
 
+runs::Layout RememberedFolders::hideLayout() const {
+  return settings_->value(QStringLiteral("hide/layout")).toString() == QLatin1String("adaptive")
+             ? runs::Layout::Adaptive
+             : runs::Layout::Classic;
+}
+
+void RememberedFolders::chooseHideLayout(runs::Layout layout) {
+  const std::string_view name = runs::layoutName(layout);
+  settings_->setValue(QStringLiteral("hide/layout"),
+                      QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  settings_->sync();
+}
+
+QSize RememberedFolders::windowSize(const QString& window) const {
+  return settings_->value(QStringLiteral("windows/") + window).toSize();
+}
+
+void RememberedFolders::rememberWindowSize(const QString& window, QSize size) {
+  settings_->setValue(QStringLiteral("windows/") + window, size);
+  settings_->sync();
+}
+
 }  // namespace velmoor::ui

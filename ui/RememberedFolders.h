@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The folder in which each kind of file dialog last chose a file, and the hide dialog's choice
-// of writing, kept across sessions. Until a
+// The folder in which each kind of file dialog last chose a file, the hide dialog's choices of
+// writing and layout, and the windows' sizes, kept across sessions. Until a
 // kind has been used, its dialog starts in the user's Pictures folder (pictures) or home folder
 // (other files), never in the folder the program was started from. Save dialogs also keep the
 // filter, and with it the format, last chosen.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "runs/Interaction.h"
+#include "runs/Layout.h"
 
 class QSettings;
 
@@ -34,6 +36,11 @@ class RememberedFolders {
   // The hide dialog's choice of ±1 writing, kept beside the folders.
   bool writesByOneSteps() const;
   void chooseOneSteps(bool on);
+  // The hide dialog's layout, and the size each window was last left at.
+  runs::Layout hideLayout() const;
+  void chooseHideLayout(runs::Layout layout);
+  QSize windowSize(const QString& window) const;
+  void rememberWindowSize(const QString& window, QSize size);
 
  private:
   std::unique_ptr<QSettings> settings_;

@@ -6,9 +6,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "ui/DialogServices.h"
@@ -35,14 +38,17 @@ WorkDialog::WorkDialog(DialogServices& services, QImage banner, QRect bannerPane
 
 QString WorkDialog::statusText() const { return status_ ? status_->text() : QString(); }
 
-void WorkDialog::setTemplateSize(int width, int height) {
-  setFixedSize(units_.size(width, height));
+void WorkDialog::setTemplateSize(const char* name, int width, int height) {
+  sizeName_ = QString::fromLatin1(name);
+  template_ = std::make_unique<ScaledTemplate>(this, units_, width, height);
 }
+
+void WorkDialog::placeWidget(QWidget* widget, QRect du) { template_->place(widget, du); }
 
 QPushButton* WorkDialog::addButton(const char* name, const QString& text, QRect du) {
   auto* button = new QPushButton(text, this);
   button->setObjectName(QString::fromLatin1(name));
-  place(button, units_, du.x(), du.y(), du.width(), du.height());
+  placeWidget(button, du);
   return button;
 }
 
@@ -50,7 +56,7 @@ QLabel* WorkDialog::addCaption(const QString& text, QRect du, Qt::Alignment alig
   auto* caption = new QLabel(text, this);
   caption->setTextFormat(Qt::PlainText);
   caption->setAlignment(alignment);
-  place(caption, units_, du.x(), du.y(), du.width(), du.height());
+  placeWidget(caption, du);
   caption->hide();
   return caption;
 }
@@ -58,7 +64,7 @@ QLabel* WorkDialog::addCaption(const QString& text, QRect du, Qt::Alignment alig
 PathBox* WorkDialog::addPathBox(const char* name, QRect du) {
   auto* box = new PathBox(this);
   box->setObjectName(QString::fromLatin1(name));
-  place(box, units_, du.x(), du.y(), du.width(), du.height());
+  placeWidget(box, du);
   box->hide();
   return box;
 }
@@ -69,17 +75,18 @@ void WorkDialog::addStatusLine(QRect du) {
   status_->setTextFormat(Qt::PlainText);
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setFont(statusFont());
-  place(status_, units_, du.x(), du.y(), du.width(), du.height());
+  placeWidget(status_, du);
 }
 
 void WorkDialog::addRunIndicator(QRect du) {
   indicator_ = new RunIndicator(this);
-  place(indicator_, units_, du.x(), du.y(), du.width(), du.height());
+  placeWidget(indicator_, du);
 }
 
-void WorkDialog::addDropTarget(QRect logical, runs::FilePurpose purpose,
-                               std::function<void()> press) {
-  dropTargets_.add({logical, purpose, std::move(press)});
+void WorkDialog::addDropTarget(
+    QRect logical, runs::FilePurpose purpose, std::function<void()> press,
+    std::function<void(std::vector<std::filesystem::path>)> pressSeveral) {
+  dropTargets_.add({logical, purpose, std::move(press), std::move(pressSeveral)});
 }
 
 void WorkDialog::showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path) {
@@ -119,13 +126,16 @@ std::optional<std::filesystem::path> WorkDialog::chooseFile(
   });
 }
 
+void WorkDialog::userIsAsked() {
+  if (indicator_) indicator_->userIsAsked();
+}
+
+void WorkDialog::userAnswered() {
+  if (indicator_ && running_) indicator_->userAnswered();
+}
+
 std::optional<envelope::Passphrase> WorkDialog::askPassphrase(runs::PassphrasePurpose purpose) {
-  return inGuiThread([&] {
-    if (indicator_) indicator_->userIsAsked();
-    auto passphrase = services_.askPassphrase(purpose, this);
-    if (indicator_ && running_) indicator_->userAnswered();
-    return passphrase;
-  });
+  return askUser([&] { return services_.askPassphrase(purpose, this); });
 }
 
 void WorkDialog::showMessage(const runs::Message& message) {
@@ -183,12 +193,26 @@ void WorkDialog::press(const std::function<void()>& run) {
   ended();
 }
 
+void WorkDialog::pressAnswering(runs::FilePurpose purpose, const std::filesystem::path& file,
+                                const std::function<void()>& run) {
+  if (running_) return;
+  chosenAhead_ = ChosenFile{purpose, file};
+  press(run);
+  // A press refused before it asked for the file leaves no answer behind for the next one.
+  chosenAhead_.reset();
+}
+
 void WorkDialog::startDropped() {
   // A file dropped before a press began waits for it to end.
   if (running_ || droppedAhead_.empty()) return;
   const ChosenFile dropped = droppedAhead_.front();
   droppedAhead_.pop_front();
-  chooseFor(dropped.purpose, dropped.file);
+  if (dropped.several.empty()) {
+    chooseFor(dropped.purpose, dropped.file);
+  } else if (const DropTarget* target = dropTargets_.forPurpose(dropped.purpose);
+             target && target->pressSeveral) {
+    target->pressSeveral(dropped.several);
+  }
 }
 
 bool WorkDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -219,7 +243,23 @@ void WorkDialog::showEvent(QShowEvent* event) {
     giveAltShortcuts(this);
     keyboardReady_ = true;
   }
+  // The first time: the size the user left it at, or the template's, on this screen.
+  if (template_ && !opened_) {
+    opened_ = true;
+    template_->open(services_.windowSize(sizeName_));
+  }
   QDialog::showEvent(event);
+}
+
+void WorkDialog::hideEvent(QHideEvent* event) {
+  if (!sizeName_.isEmpty() && !event->spontaneous())
+    services_.rememberWindowSize(sizeName_, size());
+  QDialog::hideEvent(event);
+}
+
+void WorkDialog::resizeEvent(QResizeEvent* event) {
+  if (template_) template_->layOut();
+  QDialog::resizeEvent(event);
 }
 
 void WorkDialog::closeEvent(QCloseEvent* event) {
@@ -247,7 +287,7 @@ void WorkDialog::highlight(const DropTarget* target) {
 }
 
 void WorkDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (DropTargets::draggedFile(event->mimeData()))
+  if (DropTargets::draggedFile(event->mimeData()) || DropTargets::draggedFiles(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -256,7 +296,7 @@ void WorkDialog::dragEnterEvent(QDragEnterEvent* event) {
 void WorkDialog::dragMoveEvent(QDragMoveEvent* event) {
   const DropTarget* target = dropTargets_.at(event->position().toPoint(), size());
   highlight(target);
-  if (target && DropTargets::draggedFile(event->mimeData()))
+  if (target && target->takes(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -267,15 +307,17 @@ void WorkDialog::dragLeaveEvent(QDragLeaveEvent*) { highlight(nullptr); }
 void WorkDialog::dropEvent(QDropEvent* event) {
   highlight(nullptr);
   const DropTarget* target = dropTargets_.at(event->position().toPoint(), size());
-  const auto file = DropTargets::draggedFile(event->mimeData());
-  if (!target || !file) {
+  if (!target || !target->takes(event->mimeData())) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
   // The run opens dialogs of its own: it starts after the drop has been answered, so that the
   // program the file came from is not kept waiting.
-  droppedAhead_.push_back({target->purpose, *file});
+  if (const auto file = DropTargets::draggedFile(event->mimeData()))
+    droppedAhead_.push_back({target->purpose, *file});
+  else
+    droppedAhead_.push_back({target->purpose, {}, *DropTargets::draggedFiles(event->mimeData())});
   QTimer::singleShot(0, this, &WorkDialog::startDropped);
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ui/DropTargets.h"
 #include "ui/OffGuiThread.h"
 #include "ui/PanelPictures.h"
+#include "ui/ScaledTemplate.h"
 
 class QLabel;
 class QPushButton;
@@ -57,15 +59,21 @@ class WorkDialog : public QDialog,
   virtual std::vector<Panel> panels() const = 0;
 
   DialogServices& services() { return services_; }
-  void setTemplateSize(int width, int height);
+  // The template's size in dialog units, the size the window opens at on a normal screen;
+  // `name` keeps the size the user leaves the window at.
+  void setTemplateSize(const char* name, int width, int height);
   QPushButton* addButton(const char* name, const QString& text, QRect du);
   QLabel* addCaption(const QString& text, QRect du, Qt::Alignment alignment);
   PathBox* addPathBox(const char* name, QRect du);
   void addStatusLine(QRect du);
   // Where the progress of a long step shows while a button's work runs.
   void addRunIndicator(QRect du);
-  // A file dropped on the panel at `logical` is chosen for `purpose` and `press` is run.
-  void addDropTarget(QRect logical, runs::FilePurpose purpose, std::function<void()> press);
+  // A file dropped on the panel at `logical` is chosen for `purpose` and `press` is run;
+  // several files or a folder are taken only where `pressSeveral` is given.
+  void addDropTarget(QRect logical, runs::FilePurpose purpose, std::function<void()> press,
+                     std::function<void(std::vector<std::filesystem::path>)> pressSeveral = {});
+  // Places a widget made outside the helpers above.
+  void placeWidget(QWidget* widget, QRect du);
   // Shows a caption (if any) and a path box with `path`; callable from a run.
   void showPath(QLabel* caption, PathBox* box, const std::filesystem::path& path);
   void showWidget(QWidget* widget);
@@ -87,9 +95,24 @@ class WorkDialog : public QDialog,
   // Runs one button press off the GUI thread; the dialog keeps drawing and takes no input until
   // it ends. Afterwards the panels show only what the session holds.
   void press(const std::function<void()>& run);
+  // A press whose file dialog for `purpose` is answered with `file` already.
+  void pressAnswering(runs::FilePurpose purpose, const std::filesystem::path& file,
+                      const std::function<void()>& run);
+  // Asks the user on the GUI thread, the run waiting; the bar says so meanwhile.
+  template <class Ask>
+  auto askUser(Ask&& ask) {
+    return inGuiThread([&] {
+      userIsAsked();
+      auto answer = ask();
+      userAnswered();
+      return answer;
+    });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
   void paintEvent(QPaintEvent* event) override;
@@ -102,7 +125,11 @@ class WorkDialog : public QDialog,
   struct ChosenFile {
     runs::FilePurpose purpose;
     std::filesystem::path file;
+    std::vector<std::filesystem::path> several = {};  // a drop of several files or a folder
   };
+
+  void userIsAsked();
+  void userAnswered();
 
   void startDropped();
   void highlight(const DropTarget* target);
@@ -116,6 +143,9 @@ class WorkDialog : public QDialog,
   RunIndicator* indicator_ = nullptr;
   bool running_ = false;        // a button press works
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
+  std::unique_ptr<ScaledTemplate> template_;
+  QString sizeName_;  // under which the window's size is remembered
+  bool opened_ = false;  // given its opening size
   DropTargets dropTargets_;
   // The answer already given for the next file dialog of its purpose, by a drop.
   std::optional<ChosenFile> chosenAhead_;

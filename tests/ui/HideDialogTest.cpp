@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSet>
 #include <QTest>
@@ -16,7 +17,9 @@
 #include "UiTests.h"
 #include "image/ImageFile.h"
 #include "ui/DialogServices.h"
+#include "ui/ExtractDialog.h"
 #include "ui/HideDialog.h"
+#include "ui/VisibilityPanel.h"
 
 namespace velmoor::testing {
 
@@ -26,6 +29,8 @@ const QString kWelcome = "Welcome to Velmoor Version 2.1 !";
 const QString kMaximum4kb = " Maximum Size of Hide File : 4kb";
 const QStringList kPathBoxes = {"originalPath", "keyPath", "messagePath"};
 const QColor kCarrierColour(200, 30, 40);
+const std::string kPassphrase = "lantern over the bridge";
+const std::filesystem::path kSource(VELMOOR_SOURCE_DIR);
 
 }  // namespace
 
@@ -388,6 +393,160 @@ class HideDialogTest : public QObject {
     QTest::qWait(20);
     QVERIFY(services_->messages.empty());
     QCOMPARE(visiblePathBoxes(), QStringList());
+  }
+
+  // Several files, chosen from the menu or dropped on the third panel, are hidden together in
+  // an envelope, sealed with a passphrase where one is chosen (asked twice); the extract dialog
+  // restores them byte for byte.
+  void severalFilesAreHiddenInAnEnvelope_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("withPassphrase");
+    QTest::newRow("chosen, passphrase") << false << true;
+    QTest::newRow("dropped, key picture") << true << false;
+  }
+  void severalFilesAreHiddenInAnEnvelope() {
+    QFETCH(bool, dropped);
+    QFETCH(bool, withPassphrase);
+    const auto carrier = savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
+    const auto first = saveFile(*folder_, "first.txt", 900, 3);
+    const auto second = saveFile(*folder_, "second.bin", 300, 9);
+    const auto saved = *folder_ / "envelope.png";
+    services_->answers = {carrier, *folder_ / "key.png", saved};
+    services_->passphrases = {kPassphrase};
+    if (withPassphrase) dialog_->findChild<QAction*>("sealWithPassphrase")->trigger();
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    if (dropped) {
+      QVERIFY(dropOn(*dialog_, panel(2), {first, second}));
+    } else {
+      services_->filesToHide = {{first, second}};
+      dialog_->findChild<QAction*>("hideFiles")->trigger();
+      QCOMPARE(services_->filesToHideFolder, std::vector<bool>{false});
+    }
+    QTRY_COMPARE(services_->texts().mid(1),
+                 QStringList({" Message Successfully Written ",
+                              " Image Successully Saved , Location : " + qs(saved)}));
+    QCOMPARE(services_->passphrasePurposes, withPassphrase
+                                                ? std::vector{runs::PassphrasePurpose::Seal}
+                                                : std::vector<runs::PassphrasePurpose>{});
+    QCOMPARE(dialog_->session().lastHidden()->envelope->files, 2u);
+    QCOMPARE(pathIn("messagePath"), qs(first));
+
+    const auto restored = *folder_ / "restored";
+    ScriptedServices extracting;
+    extracting.answers = {saved, *folder_ / "key.png", restored};
+    extracting.passphrases = {kPassphrase};
+    ui::CExtractDialog extract(extracting, *key_, QImage());
+    extract.show();
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(extract, button));
+    QCOMPARE(extracting.texts(),
+             QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+    QVERIFY(readBytes(restored / "first.txt") == readBytes(first));
+    QVERIFY(readBytes(restored / "second.bin") == readBytes(second));
+  }
+
+  // The adaptive layout, once chosen, is kept; the capacity shown follows it; the picture
+  // written holds the file in that layout, which the extract dialog finds without being told.
+  void adaptiveLayoutIsWrittenAndKept() {
+    const auto carrier = savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
+    const auto saved = *folder_ / "adaptive.png";
+    services_->answers = {carrier, *folder_ / "key.png", *folder_ / "message.txt", saved};
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+    QVERIFY(press(*dialog_, "loadKeyImage"));
+    auto* adaptive = dialog_->findChild<QAction*>("adaptiveLayout");
+    QVERIFY(!adaptive->isChecked());
+    adaptive->trigger();
+    QCOMPARE(services_->hideLayout(), runs::Layout::Adaptive);
+    QVERIFY(!dialog_->findChild<QAction*>("oneSteps")->isEnabled());
+    QVERIFY(press(*dialog_, "loadMessageFile"));
+    const QStringList texts = services_->texts();
+    QCOMPARE(texts.size(), 4);
+    QVERIFY2(texts[1].startsWith(" Maximum Size of Hide File : ") && texts[1] != texts[0],
+             qPrintable(texts.join('|')));
+    QCOMPARE(texts.mid(2), QStringList({" Message Successfully Written ",
+                                        " Image Successully Saved , Location : " + qs(saved)}));
+    QCOMPARE(dialog_->session().lastHidden()->layout, runs::Layout::Adaptive);
+
+    dialog_.reset();
+    ui::CHideDialog again(*services_, *key_, QImage());
+    QVERIFY(again.findChild<QAction*>("adaptiveLayout")->isChecked());
+    QCOMPARE(again.session().layout(), runs::Layout::Adaptive);
+
+    const auto restored = *folder_ / "restored";
+    ScriptedServices extracting;
+    extracting.answers = {saved, *folder_ / "key.png", restored};
+    ui::CExtractDialog extract(extracting, *key_, QImage());
+    extract.show();
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      QVERIFY(press(extract, button));
+    QCOMPARE(extracting.texts(),
+             QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+    QVERIFY(readBytes(restored / "message.txt") == readBytes(*folder_ / "message.txt"));
+  }
+
+  // An original that is a JPEG, or was decompressed from one, is hidden in only when the user
+  // says so after being told why not: "no" writes nothing, "yes" hides, and the panel after the
+  // hide says the hide is detectable.
+  void jpegOriginalIsUsedOnlyWhenTheUserSaysSo_data() {
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("JPEG file, no") << "examples/carrier.jpg" << false;
+    QTest::newRow("decompressed from a JPEG, yes") << "tests/fixtures/photos/rocket.png" << true;
+  }
+  void jpegOriginalIsUsedOnlyWhenTheUserSaysSo() {
+    QFETCH(QString, original);
+    QFETCH(bool, goOn);
+    const auto saved = *folder_ / "saved.png";
+    services_->answers = {kSource / original.toStdString(), *folder_ / "key.png",
+                          *folder_ / "message.txt", saved};
+    services_->goOnAnswers = {goOn};
+    const auto before = folder_->entries();
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    QCOMPARE(services_->questions.size(), 1u);
+    QCOMPARE(services_->questions[0].text,
+             QString(" The Image Was Decompressed From A JPEG : Anything Hidden In Its Pixels Can "
+                     "Be Detected "));
+    if (!goOn) {
+      QCOMPARE(services_->texts(), QStringList({" Select an Original Image"}));
+      QCOMPARE(folder_->entries(), before);
+      QVERIFY(!dialog_->session().carrierReady());
+      QCOMPARE(visiblePathBoxes(), QStringList({"keyPath"}));
+      QVERIFY(!dialog_->visibilityPanel());
+      return;
+    }
+    QVERIFY(std::filesystem::exists(saved));
+    QVERIFY(dialog_->visibilityPanel() && dialog_->visibilityPanel()->isVisible());
+    QVERIFY2(
+        dialog_->visibilityPanel()->verdict().startsWith("Decompressed from a JPEG: detectable."),
+        qPrintable(dialog_->visibilityPanel()->verdict()));
+  }
+
+  // After a hide the panel says in plain words what the readings of `velmoor analyse` say of
+  // the picture written, and shows those readings; the menu shows it again.
+  void visibilityPanelReadsThePictureWritten() {
+    const auto original = kSource / "tests/fixtures/photos/astronaut.png";
+    services_->answers = {original, *folder_ / "key.png", *folder_ / "message.txt",
+                          *folder_ / "saved.png"};
+    auto* howVisible = dialog_->findChild<QAction*>("howVisible");
+    QVERIFY(!howVisible->isEnabled());
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QVERIFY(services_->questions.empty());
+    const ui::VisibilityPanel* panel = dialog_->visibilityPanel();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->verdict(), QString("None of the classic tests flags it. Learned detectors, and "
+                                       "anyone holding the original, may still tell."));
+    const QString readings = panel->findChild<QPlainTextEdit*>("visibilityReadings")->toPlainText();
+    QVERIFY2(readings.contains("No trace of a JPEG decompression.") &&
+                 readings.contains("Verdict: none of these classic tests flags this picture"),
+             qPrintable(readings));
+    const_cast<ui::VisibilityPanel*>(panel)->close();
+    QVERIFY(howVisible->isEnabled());
+    howVisible->trigger();
+    QVERIFY(panel->isVisible());
   }
 
  private:

@@ -91,7 +91,7 @@ class MainDialogTest : public QObject {
       QWidget* window;
       QStringList order;
     } windows[] = {{&main, {"hideMessage", "extractMessage", "about", "help", "exit"}},
-                   {&hide, {"loadOriginalImage", "loadKeyImage", "loadMessageFile"}},
+                   {&hide, {"loadOriginalImage", "loadKeyImage", "loadMessageFile", "hideChoices"}},
                    {&extract, {"loadStegImage", "loadKeyImage", "extractMessageFile"}},
                    {&about, {"ok"}}};
     for (const auto& [window, order] : windows) {

@@ -202,6 +202,42 @@ class QtServicesTest : public QObject {
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
+  // The yes/no question shows the warning with its reason and the question under it; Enter or
+  // Esc says no, only Yes goes on.
+  void goOnQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("escape") << -1 << false;
+  }
+  void goOnQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+    ui::QtDialogServices services(settingsFile());
+    QString seenText, seenMore;
+    int defaultButton = -1;
+    ModalWatch watch([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      seenText = box->text();
+      seenMore = box->informativeText();
+      defaultButton = box->standardButton(box->defaultButton());
+      if (answer < 0)
+        QTest::keyClick(box, Qt::Key_Escape);
+      else
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    const bool goesOnNow = services.askGoOn(
+        {runs::MessageStyle::DialogBox, " The warning ", true, "photo.jpg: why not"},
+        "Hide in it anyway?", nullptr);
+    QVERIFY(!watch.stuck());
+    QCOMPARE(goesOnNow, goesOn);
+    QCOMPARE(seenText, QString(" The warning "));
+    QCOMPARE(seenMore, QString("photo.jpg: why not\n\nHide in it anyway?"));
+    QCOMPARE(defaultButton, int(QMessageBox::No));
+  }
+
   // Each kind of file dialog starts where a file of its kind was last chosen, also in the next
   // session; the first time in the Pictures folder (pictures) or home (other files).
   void fileDialogsRememberTheirFolder() {
@@ -230,9 +266,15 @@ class QtServicesTest : public QObject {
       QCOMPARE(startsIn(session, key, keys / "key.png"), firstForPictures);
       QVERIFY(!session.writesByOneSteps());
       session.chooseOneSteps(true);
+      QCOMPARE(session.hideLayout(), runs::Layout::Classic);
+      session.chooseHideLayout(runs::Layout::Adaptive);
+      QVERIFY(!session.windowSize("hide").isValid());
+      session.rememberWindowSize("hide", QSize(640, 410));
     }
     ui::QtDialogServices nextSession(settingsFile());
     QVERIFY(nextSession.writesByOneSteps());
+    QCOMPARE(nextSession.hideLayout(), runs::Layout::Adaptive);
+    QCOMPARE(nextSession.windowSize("hide"), QSize(640, 410));
     QCOMPARE(startsIn(nextSession, original), qs(shots.path()));
     QCOMPARE(startsIn(nextSession, key), qs(keys.path()));
     QCOMPARE(startsIn(nextSession, message), QDir::homePath());

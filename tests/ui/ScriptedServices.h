@@ -43,6 +43,12 @@ class ScriptedServices final : public ui::DialogServices {
   // Each passphrase question takes the next answer; an empty answer or none left cancels it.
   std::deque<std::optional<std::string>> passphrases;
   std::vector<runs::PassphrasePurpose> passphrasePurposes;
+  // Each yes/no question takes the next answer; none left says no. Asked: the warnings shown.
+  std::deque<bool> goOnAnswers;
+  std::vector<SeenMessage> questions;
+  // Each choice of files to hide together takes the next answer; none left cancels it.
+  std::deque<std::vector<std::filesystem::path>> filesToHide;
+  std::vector<bool> filesToHideFolder;  // whether each such choice was of a folder
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override {
@@ -70,6 +76,21 @@ class ScriptedServices final : public ui::DialogServices {
     }
     envelope::Passphrase answer(*passphrases.front());
     passphrases.pop_front();
+    return answer;
+  }
+  bool askGoOn(const runs::Message& warning, std::string_view, QWidget* parent) override {
+    questions.push_back({warning.style, QString::fromStdString(warning.text), statusOf(parent),
+                         warning.failure, warning.severity});
+    if (goOnAnswers.empty()) return false;
+    const bool answer = goOnAnswers.front();
+    goOnAnswers.pop_front();
+    return answer;
+  }
+  std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget*) override {
+    filesToHideFolder.push_back(folder);
+    if (filesToHide.empty()) return {};
+    auto answer = filesToHide.front();
+    filesToHide.pop_front();
     return answer;
   }
   void openDocument(const QUrl& url, QObject* context,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the windows for the README and the software centres: the main window, the hide
 // and extract dialogs after a whole run with copies of the example files in a folder of their
-// own, answered by script, and a message box of each weight. Run under a display:
+// own, answered by script, an envelope hide with its "how visible is it?" window, the question
+// before hiding in a JPEG, and a message box of each weight. Run under a display:
 //   xvfb-run -a build/tests/ui/ui_screenshots docs/screenshots
 #include <QApplication>
 #include <QIcon>
@@ -17,6 +18,7 @@
 #include "ui/ExtractDialog.h"
 #include "ui/HideDialog.h"
 #include "ui/MainDialog.h"
+#include "ui/VisibilityPanel.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   velmoor::testing::TempFolder temporary;
   const std::filesystem::path folder = temporary / "home/user/Pictures";
   std::filesystem::create_directories(folder);
-  for (const char* name : {"carrier.jpg", "key.jpg", "message.txt"})
+  for (const char* name : {"carrier.png", "carrier.jpg", "key.jpg", "message.txt"})
     std::filesystem::copy_file(std::filesystem::path(VELMOOR_SOURCE_DIR) / "examples" / name,
                                folder / name);
   velmoor::testing::ScriptedServices services;
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   ok = save(window, out, "main-window.png") && ok;
   window.hide();
 
-  services.answers = {folder / "carrier.jpg", folder / "key.jpg", folder / "message.txt",
+  services.answers = {folder / "carrier.png", folder / "key.jpg", folder / "message.txt",
                       folder / "carrier-with-message.png"};
   velmoor::ui::CHideDialog hide(services, key, pictures.hideBanner);
   hide.show();
@@ -61,6 +63,28 @@ int main(int argc, char** argv) {
     ok = velmoor::testing::press(hide, button) && ok;
   ok = save(hide, out, "hide-dialog.png") && ok;
   hide.hide();
+
+  // Two files and a passphrase, from the More menu, in the adaptive layout; the window that
+  // reads the picture written.
+  velmoor::testing::writeBytes(folder / "notes.txt",
+                               {'m', 'e', 'e', 't', ' ', 'a', 't', ' ', 'n', 'o', 'o', 'n', '\n'});
+  services.answers = {folder / "carrier.png", folder / "key.jpg",
+                      folder / "carrier-with-files.png"};
+  services.filesToHide = {{folder / "message.txt", folder / "notes.txt"}};
+  services.passphrases = {"lantern over the bridge"};
+  velmoor::ui::CHideDialog envelope(services, key, pictures.hideBanner);
+  envelope.show();
+  envelope.findChild<QAction*>("sealWithPassphrase")->trigger();
+  envelope.findChild<QAction*>("adaptiveLayout")->trigger();
+  for (const char* button : {"loadOriginalImage", "loadKeyImage"})
+    ok = velmoor::testing::press(envelope, button) && ok;
+  envelope.findChild<QAction*>("hideFiles")->trigger();
+  ok = save(envelope, out, "hide-envelope.png") && ok;
+  if (auto* panel = const_cast<velmoor::ui::VisibilityPanel*>(envelope.visibilityPanel()))
+    ok = save(*panel, out, "how-visible.png") && ok;
+  else
+    ok = false;
+  envelope.hide();
 
   services.answers = {folder / "carrier-with-message.png", folder / "key.jpg", folder / "message"};
   velmoor::ui::CExtractDialog extract(services, key, pictures.extractBanner);
@@ -96,5 +120,11 @@ int main(int argc, char** argv) {
     const auto shown = velmoor::ui::messageBox(box.message, nullptr);
     ok = save(*shown, out, box.file) && ok;
   }
+  // The question before hiding in a JPEG, as the hide dialog asks it.
+  const auto question = velmoor::ui::goOnBox(
+      {MessageStyle::DialogBox, std::string(text::kJpegSource), true,
+       (folder / "carrier.jpg").string() + ": " + std::string(text::kJpegFileReason)},
+      text::kHideDespiteJpeg, nullptr);
+  ok = save(*question, out, "jpeg-question.png") && ok;
   return ok ? 0 : 1;
 }

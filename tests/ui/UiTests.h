@@ -13,5 +13,6 @@ std::unique_ptr<QObject> makeMainDialogTest();
 std::unique_ptr<QObject> makeHideDialogTest();
 std::unique_ptr<QObject> makeExtractDialogTest();
 std::unique_ptr<QObject> makeInstalledTreeTest();
+std::unique_ptr<QObject> makeWindowSizeTest();
 
 }  // namespace velmoor::testing

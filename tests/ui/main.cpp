@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   const std::function<std::unique_ptr<QObject>()> makers[] = {
       velmoor::testing::makeSmallPartsTest,    velmoor::testing::makeQtServicesTest,
       velmoor::testing::makeMainDialogTest,    velmoor::testing::makeHideDialogTest,
-      velmoor::testing::makeExtractDialogTest, velmoor::testing::makeInstalledTreeTest};
+      velmoor::testing::makeExtractDialogTest, velmoor::testing::makeInstalledTreeTest,
+      velmoor::testing::makeWindowSizeTest};
   int failures = 0;
   for (const auto& make : makers) {
     const std::unique_ptr<QObject> test = make();
