@@ -38,4 +38,8 @@ CarrierFacts describeCarrier(const image::Image& picture) {
           adaptive::quietCapacity(colourValues(picture))};
 }
 
+std::string pixelCount(const image::Image& picture) {
+  return std::to_string(picture.width()) + " x " + std::to_string(picture.height());
+}
+
 }  // namespace velmoor::runs

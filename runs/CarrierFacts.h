@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "carrier/CarrierLayout.h"
@@ -37,5 +38,8 @@ std::optional<std::int32_t> adaptiveCarrierCapacity(const image::Image& picture)
 std::optional<std::int32_t> carrierCapacity(const image::Image& picture);
 
 CarrierFacts describeCarrier(const image::Image& picture);
+
+// The picture's size in words: "89 x 60".
+std::string pixelCount(const image::Image& picture);
 
 }  // namespace velmoor::runs

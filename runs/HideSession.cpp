@@ -120,6 +120,7 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
+  forgetSaved();
   carrier_.reset();
   originalPreview_.reset();
   image::LoadResult loaded =
@@ -156,7 +157,13 @@ Outcome HideSession::loadOriginalImage() {
       layout_ == Layout::Adaptive ? adaptiveCarrierCapacity(*carrier_) : carrierCapacity(*carrier_);
   if (!capacity) {
     view_.setStatus(text::kWelcome);
-    showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
+    const std::string size =
+        layout_ == Layout::Adaptive
+            ? pixelCount(*carrier_) + std::string(text::kTooSmallForAdaptive)
+            : std::to_string(carrier_->width()) + std::string(text::kNarrowerThan) +
+                  std::to_string(kNarrowestCarrier) + std::string(text::kPixelsWide);
+    showBox(view_, text::kNotEnoughSpace, true, reasonAbout(*path, size), Severity::Warning,
+            FailureKind::NoCapacity);
     carrierReady_ = false;
     capacityBytes_ = 0;
     carrier_.reset();
@@ -216,6 +223,11 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(
   packedPassphrase_ = std::move(envelope.passphrase);
   view_.note(envelopeSizeNote(envelope, static_cast<std::uint64_t>(capacityBytes_)));
   return std::move(envelope.bytes);
+}
+
+void HideSession::forgetSaved() {
+  savedShown_ = false;
+  view_.clearSaved();
 }
 
 Outcome HideSession::refuseRun(FailureKind kind, std::string_view text, std::string reason,
@@ -312,6 +324,7 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
   const auto target = view_.chooseFile(
       {FilePurpose::SaveImage, true, " Save Image AS ", kSaveFilter, "bmp", suggested});
   if (!target) {
+    forgetSaved();
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }

@@ -66,9 +66,8 @@ struct Message {
   MessageStyle style = MessageStyle::DialogBox;
   std::string text;
   bool failure = true;  // false for success notices
-  // Why, for front ends that can say more than the fixed texts: the file concerned and the
-  // reason the layer beneath gave ("out.png: Permission denied"). Empty when there is none; the
-  // desktop's texts are fixed and it ignores this.
+  // Why, under the fixed text: the file concerned and the reason the layer beneath gave
+  // ("out.png: Permission denied"). Empty when there is none.
   std::string reason = {};
   Severity severity = Severity::Warning;  // of a failure; a success notice informs
   FailureKind kind = FailureKind::Other;  // of a failure: why, for front ends that report it
@@ -76,6 +75,11 @@ struct Message {
   // that showed the cause may leave it out.
   bool closesFailure = false;
   std::optional<SizeFigures> size = {};  // of a "too large" refusal
+  // The run's closing box after the user cancelled a question: nothing failed, and a front end
+  // that said nothing about the cancel may leave it out.
+  bool afterCancel = false;
+  // Of a success notice: the folder it names, which a front end may offer to open.
+  std::filesystem::path folder = {};
 };
 
 // What an extracted file is, for a sink that says so: a hidden file's stored extension, or the
@@ -127,6 +131,14 @@ class Questions {
   // A passphrase, held in locked memory; nothing when the user declines to give one (or the
   // front end cannot ask, and has said why).
   virtual std::optional<envelope::Passphrase> askPassphrase(PassphrasePurpose) {
+    return std::nullopt;
+  }
+  // Whether a passphrase that did not open the envelope is asked for again, rather than ending
+  // the run with the refusal.
+  virtual bool asksPassphraseAgain() const { return false; }
+  // The passphrase asked for once more, with `why` the last one was refused beside the question;
+  // nothing when the user declines to give one.
+  virtual std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view /*why*/) {
     return std::nullopt;
   }
 };

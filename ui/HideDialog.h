@@ -33,6 +33,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   void showOriginalPath(const std::filesystem::path& path) override;
   void showKeyPath(const std::filesystem::path& path) override;
   void showSavedMessagePath(const std::filesystem::path& path) override;
+  void clearSaved() override;
 
   runs::HideSession session_;
   QLabel* originalCaption_ = nullptr;

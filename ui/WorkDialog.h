@@ -74,6 +74,10 @@ class WorkDialog : public QDialog,
   // thread; they do their work on the GUI thread.
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override;
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override;
+  bool asksPassphraseAgain() const override { return true; }
+  std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view why) override;
+  // One box for each failure: a run's closing box is left out after the box of its cause, and
+  // after a cancel, which failed nothing.
   void showMessage(const runs::Message& message) override;
   void setStatus(std::string_view text) override;
   void progress(runs::LongStep step, double fraction) override;
@@ -106,7 +110,8 @@ class WorkDialog : public QDialog,
 
   void startDropped();
   void highlight(const DropTarget* target);
-
+  // Hands the folder a notice named to the desktop's file manager.
+  void openFolder(const std::filesystem::path& folder);
 
   DialogServices& services_;
   DialogUnits units_;
@@ -115,6 +120,7 @@ class WorkDialog : public QDialog,
   QLabel* status_ = nullptr;
   RunIndicator* indicator_ = nullptr;
   bool running_ = false;        // a button press works
+  bool failureShown_ = false;   // the press under way has shown a failure's box
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
   DropTargets dropTargets_;
   // The answer already given for the next file dialog of its purpose, by a drop.

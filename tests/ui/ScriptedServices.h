@@ -4,6 +4,8 @@
 // the viewer.
 #pragma once
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +26,10 @@ struct SeenMessage {
   QString status;  // the parent dialog's status line at that moment
   bool failure = true;
   runs::Severity severity = runs::Severity::Warning;
+  // As the real box shows them: under the text, and in the title bar.
+  QString informative;
+  QString caption;
+  bool offersFolder = false;  // the box has a button that opens the folder it names
 };
 
 class ScriptedServices final : public ui::DialogServices {
@@ -57,9 +63,19 @@ class ScriptedServices final : public ui::DialogServices {
     answers.pop_front();
     return answer;
   }
-  void showMessage(const runs::Message& message, QWidget* parent) override {
-    messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent),
-                        message.failure, message.severity});
+  // Set: every box that offers to open a folder is answered with that button.
+  bool openFolders = false;
+  // The reason each passphrase question asked again showed.
+  QStringList passphraseRefusals;
+
+  bool showMessage(const runs::Message& message, QWidget* parent) override {
+    const auto box = ui::messageBox(message, parent);
+    const bool offersFolder =
+        box->findChild<QAbstractButton*>(QString::fromLatin1(ui::kOpenFolderButton)) != nullptr;
+    messages.push_back({message.style, box->text(), statusOf(parent), message.failure,
+                        message.severity, box->informativeText(), box->windowTitle(),
+                        offersFolder});
+    return offersFolder && openFolders;
   }
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                     QWidget*) override {
@@ -71,6 +87,11 @@ class ScriptedServices final : public ui::DialogServices {
     envelope::Passphrase answer(*passphrases.front());
     passphrases.pop_front();
     return answer;
+  }
+  std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+                                                         QWidget* parent) override {
+    passphraseRefusals << why;
+    return askPassphrase(runs::PassphrasePurpose::Open, parent);
   }
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString&)> failed) override {
