@@ -52,9 +52,10 @@ enum class PassphrasePurpose {
 std::filesystem::path withStoredExtension(const std::filesystem::path& chosen,
                                           std::string_view extension);
 
+// Which part of a run raised a box. The desktop gives both the one caption " VELMOOR ".
 enum class MessageStyle {
-  DialogBox,    // caption " VELMOOR ", OK
-  PlainNotice,  // the application's title, OK
+  DialogBox,    // a dialog's own handler
+  PlainNotice,  // the work inside it (the extraction proper)
 };
 
 // How much a failure weighs: a refusal of what the user chose changes nothing and is answered by
