@@ -38,20 +38,27 @@ int runCommandLine(int argc, char** argv) {
   app.set_version_flag("--version", std::string(kVersion));
   app.set_help_all_flag("--help-all", "Print the help of every command");
   app.require_subcommand(1);
+  // The help, and the man page made from it, in the user's words rather than the parser's: each
+  // value is named for what it is, and an enumeration shows its choices.
+  app.get_formatter()->label("REQUIRED", "(required)");
+  app.get_formatter()->label("Excludes", "not with");
 
   CommandOptions o;
   const auto embedding = [&o](CLI::App* command, const std::string& help) {
     command->add_option("--embed", o.writing, help)
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, runs::Writing>{{"matching", runs::Writing::Matching},
-                                                 {"replacement", runs::Writing::Replacement}},
-            CLI::ignore_case));
+        ->transform(
+            CLI::CheckedTransformer(
+                std::map<std::string, runs::Writing>{{"matching", runs::Writing::Matching},
+                                                     {"replacement", runs::Writing::Replacement}},
+                CLI::ignore_case)
+                .description(""))
+        ->type_name("matching|replacement");
   };
-  const auto layoutNames = [] {
-    return CLI::CheckedTransformer(
-        std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
-                                            {"classic", runs::Layout::Classic}},
-        CLI::ignore_case);
+  const auto layoutNames = [](bool withJpeg) {
+    std::map<std::string, runs::Layout> names{{"adaptive", runs::Layout::Adaptive},
+                                             {"classic", runs::Layout::Classic}};
+    if (withJpeg) names.emplace("jpeg", runs::Layout::Jpeg);
+    return CLI::CheckedTransformer(names, CLI::ignore_case).description("");
   };
   const auto quietAndJson = [&o](CLI::App* command) {
     command->add_flag("-q,--quiet", o.quiet, "Print nothing on success");
@@ -61,15 +68,16 @@ int runCommandLine(int argc, char** argv) {
   // Never the passphrase itself: arguments are seen in process lists and shell histories.
   const auto passphraseOptions = [&o](CLI::App* command, const std::string& typed,
                                       const std::string& file) {
-    auto* fromFile = command->add_option("--passphrase-file", o.passphraseFile, file);
+    auto* fromFile =
+        command->add_option("--passphrase-file", o.passphraseFile, file)->type_name("FILE");
     command->add_flag("--passphrase", o.passphrase, typed)->excludes(fromFile);
   };
 
   // The picture a verb works on and the key picture, both required.
   const auto pictureAndKey = [&o](CLI::App* command, const std::string& names, std::string& picture,
                                   const std::string& help) {
-    command->add_option(names, picture, help)->required();
-    command->add_option("-k,--key", o.key, "Key picture")->required();
+    command->add_option(names, picture, help)->required()->type_name("PICTURE");
+    command->add_option("-k,--key", o.key, "Key picture")->required()->type_name("PICTURE");
   };
 
   auto* hide = app.add_subcommand("hide", "Hide a file in a picture");
@@ -79,16 +87,20 @@ int runCommandLine(int argc, char** argv) {
                    "a folder, hides them all in an envelope, names kept relative to what was "
                    "named")
       ->required()
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->type_name("FILE");
   hide->add_option("-o,--output", o.output,
                    "Picture to write; its extension, in any case, chooses the format (" +
                        outputTypes() +
                        "); .jpg or .jpeg, for a JPEG carrier, hides in its own coefficients")
-      ->required();
-  hide->add_option("--format", o.format, "Write this format whatever the output's extension");
+      ->required()
+      ->type_name("PICTURE");
+  hide->add_option("--format", o.format, "Write this format whatever the output's extension")
+      ->type_name("TYPE");
   hide->add_option("--name", o.storedName,
                    "Store the extension of this name instead of the message file's own; in an "
-                   "envelope, the name standard input (-m -) is stored under");
+                   "envelope, the name standard input (-m -) is stored under")
+      ->type_name("NAME");
   hide->add_flag("-f,--force", o.force, "Replace an existing output");
   auto* layout =
       hide->add_option("--layout", o.layout,
@@ -97,11 +109,8 @@ int runCommandLine(int argc, char** argv) {
                        "record every other implementation reads (implied by --embed replacement); "
                        "jpeg keys it into a JPEG carrier's own coefficients and writes a JPEG "
                        "(implied by a .jpg output)")
-          ->transform(CLI::CheckedTransformer(
-              std::map<std::string, runs::Layout>{{"adaptive", runs::Layout::Adaptive},
-                                                  {"classic", runs::Layout::Classic},
-                                                  {"jpeg", runs::Layout::Jpeg}},
-              CLI::ignore_case));
+          ->transform(layoutNames(true))
+          ->type_name("adaptive|classic|jpeg");
   hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
                  "Hide even in a JPEG file or a picture decompressed from one, although "
                  "the changed pixels betray the hide with certainty");
@@ -119,13 +128,15 @@ int runCommandLine(int argc, char** argv) {
 
   auto* extract = app.add_subcommand("extract", "Extract a hidden file");
   pictureAndKey(extract, "-i,--input", o.picture, "Picture holding the file");
-  extract->add_option("-o,--output", o.output,
-                      "Name to write; the hidden file's extension is appended unless the name "
-                      "ends in it. - writes the file to standard output and its extension to "
-                      "standard error. For an envelope, "
-                      "the folder its files are restored into (created if missing), all or "
-                      "nothing; - writes the bytes of its one file (or of the one --member), "
-                      "and its name to standard error");
+  extract
+      ->add_option("-o,--output", o.output,
+                   "Name to write; the hidden file's extension is appended unless the name "
+                   "ends in it. - writes the file to standard output and its extension to "
+                   "standard error. For an envelope, "
+                   "the folder its files are restored into (created if missing), all or "
+                   "nothing; - writes the bytes of its one file (or of the one --member), "
+                   "and its name to standard error")
+      ->type_name("PATH");
   extract->add_flag("-f,--force", o.force,
                     "Replace an existing output (for an envelope: files, never folders)");
   auto* raw = extract->add_flag("--raw", o.raw,
@@ -152,19 +163,22 @@ int runCommandLine(int argc, char** argv) {
   quietAndJson(extract);
 
   auto* keyCheck = app.add_subcommand("key-check", "Say whether a picture serves as key");
-  keyCheck->add_option("KEY", o.key, "Key picture")->required();
-  keyCheck->add_option("--write-age-identity", o.ageIdentityFile,
-                       "Write the key picture's age identity to the new FILE (mode 0600), for "
-                       "`age -d -i FILE`. It is a secret: it opens every envelope hidden with "
-                       "this key picture without a passphrase");
+  keyCheck->add_option("KEY", o.key, "Key picture")->required()->type_name("PICTURE");
+  keyCheck
+      ->add_option("--write-age-identity", o.ageIdentityFile,
+                   "Write the key picture's age identity to the new FILE (mode 0600), for "
+                   "`age -d -i FILE`. It is a secret: it opens every envelope hidden with "
+                   "this key picture without a passphrase")
+      ->type_name("FILE");
   quietAndJson(keyCheck);
 
   auto* info = app.add_subcommand(
       "info", "Describe a picture and what it can hold; with a key, whether it holds a file");
-  info->add_option("PICTURE", o.picture, "Picture")->required();
+  info->add_option("PICTURE", o.picture, "Picture")->required()->type_name("PICTURE");
   info->add_option("-k,--key", o.key,
                    "Key picture: say whether the picture holds a file for it (exit status 1 "
-                   "when not), without writing anything");
+                   "when not), without writing anything")
+      ->type_name("PICTURE");
   passphraseOptions(info,
                     "With -k: list an envelope's files, asking its passphrase on the terminal",
                     "With -k: list an envelope's files, with the first line of FILE as passphrase");
@@ -172,18 +186,21 @@ int runCommandLine(int argc, char** argv) {
 
   auto* analyse = app.add_subcommand(
       "analyse", "How the classic statistical tests read a picture, now or after hiding");
-  analyse->add_option("PICTURE", o.picture, "Picture")->required();
+  analyse->add_option("PICTURE", o.picture, "Picture")->required()->type_name("PICTURE");
   auto* payload =
-      analyse->add_option("--payload", o.payload, "Predict the readings after hiding N bytes");
+      analyse->add_option("--payload", o.payload, "Predict the readings after hiding N bytes")
+          ->type_name("N");
   analyse->add_option("-m,--message", o.message, "Predict the readings after hiding this file")
-      ->excludes(payload);
+      ->excludes(payload)
+      ->type_name("FILE");
   embedding(analyse, "The writing the prediction is for: matching (the default) or replacement");
   auto* analyseLayout =
       analyse
           ->add_option("--layout", o.layout,
                        "The layout the prediction is for: classic (the default), the record's "
                        "rows; adaptive hides N bytes, envelope included, the way hide does")
-          ->transform(layoutNames());
+          ->transform(layoutNames(false))
+          ->type_name("adaptive|classic");
   analyse->add_flag("--json", o.json, "Print one JSON object on standard output");
 
   // Unknown arguments are kept rather than refused at once, so that they are named even when a

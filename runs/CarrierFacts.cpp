@@ -63,4 +63,8 @@ CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph) {
           jpegFacts(photograph)};
 }
 
+std::string pixelCount(const image::Image& picture) {
+  return std::to_string(picture.width()) + " x " + std::to_string(picture.height());
+}
+
 }  // namespace velmoor::runs

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "carrier/CarrierLayout.h"
@@ -50,5 +51,8 @@ std::optional<std::int32_t> carrierCapacity(const image::Image& picture);
 CarrierFacts describeCarrier(const image::Image& picture, const std::filesystem::path& path = {});
 // A JPEG photograph's facts from its coefficients alone.
 CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph);
+
+// The picture's size in words: "89 x 60".
+std::string pixelCount(const image::Image& picture);
 
 }  // namespace velmoor::runs

@@ -212,21 +212,31 @@ std::optional<EnvelopeLock> envelopeLock(std::span<const std::uint8_t> message) 
 std::variant<envelope::OpenedEnvelope, EnvelopeRefusal, PassphraseDeclined, SealedForOthers>
 openHiddenEnvelope(Questions& ui, std::span<const std::uint8_t> message, EnvelopeLock lock,
                    const image::Image& keyPicture, const envelope::Passphrase* known) {
-  std::optional<envelope::AgeKey> key;
-  if (lock == EnvelopeLock::Passphrase) {
-    std::optional<envelope::Passphrase> passphrase =
-        known ? copyPassphrase(*known) : ui.askPassphrase(PassphrasePurpose::Open);
-    if (!passphrase) return PassphraseDeclined{};
-    key.emplace(std::move(*passphrase));
-  } else {
-    key.emplace(keyPictureIdentity(keyPicture));
+  if (lock != EnvelopeLock::Passphrase) {
+    auto opened = envelope::openEnvelope(message, envelope::AgeKey(keyPictureIdentity(keyPicture)));
+    if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened))
+      return std::move(*envelope);
+    const auto& problem = std::get<envelope::EnvelopeProblem>(opened);
+    if (problem.kind == envelope::ProblemKind::WrongKey) return SealedForOthers{};
+    return envelopeRefusal(problem);
   }
-  auto opened = envelope::openEnvelope(message, *key);
-  if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened)) return std::move(*envelope);
-  const auto& problem = std::get<envelope::EnvelopeProblem>(opened);
-  if (problem.kind != envelope::ProblemKind::WrongKey) return envelopeRefusal(problem);
-  if (lock != EnvelopeLock::Passphrase) return SealedForOthers{};
-  return refusal(FailureKind::WrongPassphrase, text::kWrongPassphrase);
+  // A passphrase the user typed wrong is asked for again where the front end can ask; one given
+  // beforehand is not.
+  std::optional<EnvelopeRefusal> wrong;
+  for (;;) {
+    std::optional<envelope::Passphrase> passphrase =
+        known   ? copyPassphrase(*known)
+        : wrong ? ui.askPassphraseAgain(wrong->text)
+                : ui.askPassphrase(PassphrasePurpose::Open);
+    if (!passphrase) return PassphraseDeclined{};
+    auto opened = envelope::openEnvelope(message, envelope::AgeKey(std::move(*passphrase)));
+    if (auto* envelope = std::get_if<envelope::OpenedEnvelope>(&opened))
+      return std::move(*envelope);
+    const auto& problem = std::get<envelope::EnvelopeProblem>(opened);
+    if (problem.kind != envelope::ProblemKind::WrongKey) return envelopeRefusal(problem);
+    wrong = refusal(FailureKind::WrongPassphrase, text::kWrongPassphrase);
+    if (known || !ui.asksPassphraseAgain()) return *wrong;
+  }
 }
 
 EnvelopeRefusal envelopeRefusal(const envelope::EnvelopeProblem& problem, EnvelopeStep step) {

@@ -108,7 +108,10 @@ bool ExtractSession::placeOpenedEnvelope(const envelope::OpenedEnvelope& opened)
                                 "", "", "", "", true}
             : FileDialogRequest{FilePurpose::SaveExtracted, true, " Save The Extracted File At ",
                                 kExtractedFilter, "", ""});
-  if (!chosen) return false;
+  if (!chosen) {
+    cancelled_ = true;
+    return false;
+  }
   extractedPath_ = *chosen;
   if (ExtractedFileSink* sink = view_.extractedFileSink()) {
     std::vector<std::uint8_t> file;

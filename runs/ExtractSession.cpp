@@ -57,7 +57,11 @@ Outcome ExtractSession::adoptStegImage(image::Image picture, const std::filesyst
   if (!view_.drawCarrier(*carrier_)) return Outcome::Refused;
   view_.showCarrierCaption();
   if (!carrierCapacity(*carrier_) && !adaptiveCarrierCapacity(*carrier_)) {
-    showBox(view_, text::kNoHiddenMessage, true, {}, Severity::Warning, FailureKind::NoHiddenFile);
+    showBox(view_, text::kNoHiddenMessage, true,
+            reasonAbout(path, pixelCount(*carrier_) + std::string(text::kTooSmallForEither) +
+                                  std::to_string(kNarrowestCarrier) +
+                                  std::string(text::kPixelsWide) + ")"),
+            Severity::Warning, FailureKind::NoHiddenFile);
     carrierReady_ = false;
     carrier_.reset();
     return Outcome::Refused;
@@ -95,27 +99,45 @@ Outcome ExtractSession::extractMessageFile() {
   stoppedBy_ = Severity::Warning;
   stoppedKind_ = FailureKind::Other;
   sealNote_ = {};
+  cancelled_ = false;
   if (ExtractToFile()) {
     if (!sealNote_.empty()) view_.note(sealNote_);
     view_.showExtractedPath(extractedPath_);
     view_.setStatus(text::kWelcome);
-    showBox(
-        view_,
-        std::string(restored_ ? text::kFilesRestored : text::kExtracted) + extractedPath_.string(),
-        false);
+    if (restored_) {
+      const std::filesystem::path folder = restoredFolder();
+      view_.showMessage({.text = std::string(text::kFilesRestored) + folder.string(),
+                         .failure = false,
+                         .folder = folder});
+    } else {
+      showBox(view_, std::string(text::kExtracted) + extractedPath_.string(), false);
+    }
     return Outcome::Done;
   }
   view_.setStatus(text::kWelcome);
   // As heavy as what stopped it: a failure to write is critical, a refusal or a cancel is not.
-  view_.showMessage({MessageStyle::DialogBox,
-                     std::string(text::kProblemExtracting),
-                     true,
-                     {},
-                     stoppedBy_,
-                     stoppedKind_,
-                     true});
+  view_.showMessage({.text = std::string(text::kProblemExtracting),
+                     .severity = stoppedBy_,
+                     .kind = stoppedKind_,
+                     .closesFailure = true,
+                     .afterCancel = cancelled_});
   view_.setStatus(text::kWelcome);
-  return Outcome::Refused;
+  return cancelled_ ? Outcome::Cancelled : Outcome::Refused;
+}
+
+std::filesystem::path ExtractSession::restoredFolder() const {
+  const std::filesystem::path folder = extractedPath_.lexically_normal();
+  // Files that all came from one folder are in that folder, inside the chosen one.
+  std::optional<std::string_view> top;
+  bool below = false;
+  for (const std::string& name : restored_->names) {
+    const std::string_view whole = name;
+    const std::string_view first = whole.substr(0, whole.find('/'));
+    if (top && *top != first) return folder;
+    top = first;
+    below = below || (first.size() + 1 < whole.size());
+  }
+  return top && below ? folder / *top : folder;
 }
 
 Outcome ExtractSession::inspectMessageFile() {
@@ -160,8 +182,9 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
   const HiddenRecordProblem problem = std::get<HiddenRecordProblem>(read);
   if (problem == HiddenRecordProblem::NoRecordForThisKey) {
     if (std::optional<HiddenRecord> adaptive = readAdaptiveLayout()) return adaptive;
-    notice(problemKind(problem), problemMessage(problem),
-           layoutPassphrase_ ? "" : std::string(text::kNoHiddenFileWithoutPassphrase));
+    notice(
+        problemKind(problem), problemMessage(problem),
+        layoutPassphrase_ ? "" : reasonAbout(carrierPath_, text::kNoHiddenFileWithoutPassphrase));
     return std::nullopt;
   }
   notice(problemKind(problem), problemMessage(problem), {},
@@ -189,7 +212,10 @@ bool ExtractSession::writeRecordBody(const HiddenRecord& record,
   const auto chosen =
       view_.chooseFile({FilePurpose::SaveExtracted, true, " Save The Extracted File At ",
                         kExtractedFilter, "", "", record.extension});
-  if (!chosen) return false;
+  if (!chosen) {
+    cancelled_ = true;
+    return false;
+  }
   if (ExtractedFileSink* sink = view_.extractedFileSink()) {
     extractedPath_ = *chosen;
     return passToSink(*sink, record, deciphered);

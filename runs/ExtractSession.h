@@ -85,6 +85,9 @@ class ExtractSession {
   bool envelopeListed() const { return envelopeListed_; }
 
  private:
+  // Where the restored files are: the chosen folder, or the one folder inside it that every
+  // restored file came from.
+  std::filesystem::path restoredFolder() const;
   // Complains about a missing picture or a key that fails to rebuild; true when neither.
   bool readyToRead();
   // Reads the record and, its head can be used and its seal allows, writes the body to the
@@ -161,6 +164,7 @@ class ExtractSession {
   // The seal's verdict, told once the file is written: a verified seal and then a refusal of what
   // it holds would read as a contradiction.
   std::string_view sealNote_;
+  bool cancelled_ = false;  // the user cancelled the save dialog of the extraction under way
   std::vector<std::string> selected_;
   std::uint64_t written_ = 0;
 };

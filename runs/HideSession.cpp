@@ -120,6 +120,7 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
+  forgetSaved();
   if (layout_ == Layout::Jpeg) return loadJpegOriginal(*path);
   carrier_.reset();
   originalPreview_.reset();
@@ -154,7 +155,7 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
-  if (!takeCapacity()) return Outcome::Refused;
+  if (!takeCapacity(*path)) return Outcome::Refused;
   originalPath_ = *path;
   view_.showOriginalPath(*path);
   view_.setStatus(text::kWelcome);
@@ -187,12 +188,18 @@ bool HideSession::acceptJpegSource(const std::filesystem::path& path, Outcome& o
   return false;
 }
 
-bool HideSession::takeCapacity() {
+bool HideSession::takeCapacity(const std::filesystem::path& path) {
   const std::optional<std::int32_t> capacity =
       layout_ == Layout::Adaptive ? adaptiveCarrierCapacity(*carrier_) : carrierCapacity(*carrier_);
   if (!capacity) {
     view_.setStatus(text::kWelcome);
-    showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
+    const std::string size =
+        layout_ == Layout::Adaptive
+            ? pixelCount(*carrier_) + std::string(text::kTooSmallForAdaptive)
+            : std::to_string(carrier_->width()) + std::string(text::kNarrowerThan) +
+                  std::to_string(kNarrowestCarrier) + std::string(text::kPixelsWide);
+    showBox(view_, text::kNotEnoughSpace, true, reasonAbout(path, size), Severity::Warning,
+            FailureKind::NoCapacity);
     carrierReady_ = false;
     capacityBytes_ = 0;
     carrier_.reset();
@@ -207,7 +214,7 @@ bool HideSession::takeCapacity() {
 Outcome HideSession::changeLayout(Layout layout) {
   layout_ = layout;
   if (!carrierReady_ || !carrier_) return Outcome::Done;
-  if (!takeCapacity()) return Outcome::Refused;
+  if (!takeCapacity(originalPath_)) return Outcome::Refused;
   view_.setStatus(text::kWelcome);
   showBox(view_, capacityText(), false);
   return Outcome::Done;
@@ -217,7 +224,7 @@ std::optional<EnvelopeRequest> HideSession::envelopeFor(
     const std::filesystem::path& messagePath) const {
   if (envelope_) return envelope_;
   if (sealWithPassphrase_) return EnvelopeRequest{{messagePath}, EnvelopeLock::Passphrase};
-  if (layout_ == Layout::Adaptive) return EnvelopeRequest{{messagePath}, EnvelopeLock::KeyPicture};
+  if (isKeyedLayout(layout_)) return EnvelopeRequest{{messagePath}, EnvelopeLock::KeyPicture};
   return std::nullopt;
 }
 
@@ -264,6 +271,11 @@ std::optional<std::vector<std::uint8_t>> HideSession::sealEnvelopeMessage(
   packedPassphrase_ = std::move(envelope.passphrase);
   view_.note(envelopeSizeNote(envelope, static_cast<std::uint64_t>(capacityBytes_)));
   return std::move(envelope.bytes);
+}
+
+void HideSession::forgetSaved() {
+  savedShown_ = false;
+  view_.clearSaved();
 }
 
 Outcome HideSession::refuseRun(FailureKind kind, std::string_view text, std::string reason,
@@ -382,6 +394,7 @@ Outcome HideSession::saveWritten(const std::filesystem::path& messagePath,
   const auto target = view_.chooseFile({FilePurpose::SaveImage, true, " Save Image AS ",
                                         writing.filter, writing.defaultExtension, suggested});
   if (!target) {
+    forgetSaved();
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }

@@ -36,6 +36,9 @@ class HideView : public KeyPictureView {
   // picture and of the hidden message file with the message's path.
   virtual void showOriginalPath(const std::filesystem::path&) {}
   virtual void showSavedMessagePath(const std::filesystem::path&) {}
+  // The saved picture's panel is emptied: what it showed is not what the next save writes. Its
+  // captions and the message's path go with it.
+  virtual void clearSaved() {}
 };
 
 // What the last hide run put into the carrier, for front ends that report it.
@@ -110,6 +113,8 @@ class HideSession {
   static const image::Image* opt(const std::optional<image::Image>& p) { return p ? &*p : nullptr; }
   Outcome refuse(FailureKind kind, std::string_view text, std::string reason = {},
                  Severity severity = Severity::Warning);
+  // Empties the saved panel, and has the view take its captions away.
+  void forgetSaved();
   // A refused hide run also clears the saved panel.
   Outcome refuseRun(FailureKind kind, std::string_view text, std::string reason = {},
                     Severity severity = Severity::Warning);
@@ -118,7 +123,7 @@ class HideSession {
   SizeFigures plainFileFigures(const std::filesystem::path& path, std::uint64_t read) const;
   std::string capacityText() const;
   // The loaded original's capacity in the chosen layout; false after refusing it as too small.
-  bool takeCapacity();
+  bool takeCapacity(const std::filesystem::path& path);
   // The envelope the run hides `messagePath` in: the one asked for, else one of its own when
   // the layout or a passphrase wants one; nothing for the message file alone.
   std::optional<EnvelopeRequest> envelopeFor(const std::filesystem::path& messagePath) const;

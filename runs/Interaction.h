@@ -52,9 +52,10 @@ enum class PassphrasePurpose {
 std::filesystem::path withStoredExtension(const std::filesystem::path& chosen,
                                           std::string_view extension);
 
+// Which part of a run raised a box. The desktop gives both the one caption " VELMOOR ".
 enum class MessageStyle {
-  DialogBox,    // caption " VELMOOR ", OK
-  PlainNotice,  // the application's title, OK
+  DialogBox,    // a dialog's own handler
+  PlainNotice,  // the work inside it (the extraction proper)
 };
 
 // How much a failure weighs: a refusal of what the user chose changes nothing and is answered by
@@ -66,9 +67,8 @@ struct Message {
   MessageStyle style = MessageStyle::DialogBox;
   std::string text;
   bool failure = true;  // false for success notices
-  // Why, for front ends that can say more than the fixed texts: the file concerned and the
-  // reason the layer beneath gave ("out.png: Permission denied"). Empty when there is none; the
-  // desktop's texts are fixed and it ignores this.
+  // Why, under the fixed text: the file concerned and the reason the layer beneath gave
+  // ("out.png: Permission denied"). Empty when there is none.
   std::string reason = {};
   Severity severity = Severity::Warning;  // of a failure; a success notice informs
   FailureKind kind = FailureKind::Other;  // of a failure: why, for front ends that report it
@@ -76,6 +76,11 @@ struct Message {
   // that showed the cause may leave it out.
   bool closesFailure = false;
   std::optional<SizeFigures> size = {};  // of a "too large" refusal
+  // The run's closing box after the user cancelled a question: nothing failed, and a front end
+  // that said nothing about the cancel may leave it out.
+  bool afterCancel = false;
+  // Of a success notice: the folder it names, which a front end may offer to open.
+  std::filesystem::path folder = {};
 };
 
 // What an extracted file is, for a sink that says so: a hidden file's stored extension, or the
@@ -133,6 +138,14 @@ class Questions {
   // been told `warning` (its text and why): true to go on, false when the user said no. Nothing
   // when this front end does not ask: the run then refuses with the warning and the way out.
   virtual std::optional<bool> hideDespiteJpegSource(const Message& /*warning*/) {
+    return std::nullopt;
+  }
+  // Whether a passphrase that did not open the envelope is asked for again, rather than ending
+  // the run with the refusal.
+  virtual bool asksPassphraseAgain() const { return false; }
+  // The passphrase asked for once more, with `why` the last one was refused beside the question;
+  // nothing when the user declines to give one.
+  virtual std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view /*why*/) {
     return std::nullopt;
   }
 };

@@ -81,7 +81,8 @@ Outcome loadKeyPicture(KeyPictureView& ui, KeyPictureStep step, keying::KeyMater
   }
   if (!judgement.refusal.empty()) {
     if (!step.welcomeRightAfterLoad) ui.setStatus(text::kWelcome);
-    showBox(ui, judgement.refusal, true, {}, Severity::Warning, FailureKind::KeyRefused);
+    showBox(ui, judgement.refusal, true, reasonAbout(*path, text::kKeyTooEven), Severity::Warning,
+            FailureKind::KeyRefused);
     keyReady = false;
     keyImage.reset();
     return Outcome::Refused;

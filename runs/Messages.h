@@ -189,6 +189,15 @@ inline constexpr std::string_view kNoSuchMember = " The Envelope Holds No File O
 inline constexpr std::string_view kNotInEnvelope = "not in the envelope: ";
 // The command line's own headline when the passphrase it was told to use cannot be had.
 inline constexpr std::string_view kPassphraseUnavailable = " The Passphrase Could NOT be Read ";
+// Why a picture holds nothing, and why a key picture is refused (after its name).
+inline constexpr std::string_view kNarrowerThan =
+    " pixels wide: a hidden file needs a picture at least ";
+inline constexpr std::string_view kPixelsWide = " pixels wide";
+inline constexpr std::string_view kTooSmallForAdaptive = " pixels: too few for the adaptive layout";
+inline constexpr std::string_view kTooSmallForEither =
+    " pixels: too small for either layout (the classic record needs a picture at least ";
+inline constexpr std::string_view kKeyTooEven =
+    "its colours are too few or too even to draw a key from; a detailed photograph serves";
 // Reasons only the command line shows, on the line after the message.
 inline constexpr std::string_view kReadBackFailed =
     "the written picture does not read back as written; nothing was saved";

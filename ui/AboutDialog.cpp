@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Version.h"
 #include "ui/DialogLayout.h"
 #include "ui/KeyboardOrder.h"
 
@@ -72,6 +73,22 @@ CAboutDialog::CAboutDialog(QWidget* parent)
     place(label, units, line.du.x(), line.du.y(), line.du.width(), line.du.height());
     fitWidth(label);
   }
+
+  // Interactive programs under the GPL show their licence and that there is no warranty.
+  auto* licence = new QLabel(
+      QStringLiteral("Free software under the GNU GPL, version 3 or later (GPL-3.0-or-later), "
+                     "with NO WARRANTY. <a href=\"%1\">%1</a>")
+          .arg(QString::fromUtf8(kHomepage.data(), static_cast<qsizetype>(kHomepage.size()))),
+      this);
+  licence->setObjectName(QStringLiteral("licence"));
+  licence->setTextFormat(Qt::RichText);
+  licence->setOpenExternalLinks(true);
+  licence->setWordWrap(true);
+  licence->setAlignment(kCentred);
+  QFont small = licence->font();
+  small.setPointSizeF(small.pointSizeF() * 0.8);
+  licence->setFont(small);
+  place(licence, units, 7, 199, 232, 21);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("ok"));

@@ -31,10 +31,16 @@ class DialogServices {
   // The chosen file's full path, or nothing when the user cancelled.
   virtual std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                           QWidget* parent) = 0;
-  virtual void showMessage(const runs::Message& message, QWidget* parent) = 0;
+  // Shows the box and waits; true when the user took its offer to open the folder it names
+  // (a success notice's `folder`) rather than OK.
+  virtual bool showMessage(const runs::Message& message, QWidget* parent) = 0;
   // The passphrase the user typed, or nothing when the user cancelled.
   virtual std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                             QWidget* parent) = 0;
+  // The passphrase of an envelope asked for again, `why` the last one was refused shown with the
+  // question; nothing when the user cancelled.
+  virtual std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+                                                                 QWidget* parent) = 0;
   // Hands a document to the desktop's viewer without waiting for it. If no viewer takes it,
   // `failed` is called with the reason, now or later, unless `context` is gone by then.
   virtual void openDocument(const QUrl& url, QObject* context,
@@ -72,9 +78,11 @@ class QtDialogServices final : public DialogServices {
 
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request,
                                                   QWidget* parent) override;
-  void showMessage(const runs::Message& message, QWidget* parent) override;
+  bool showMessage(const runs::Message& message, QWidget* parent) override;
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                     QWidget* parent) override;
+  std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+                                                         QWidget* parent) override;
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString& reason)> failed) override;
   bool writesByOneSteps() const override { return folders_.writesByOneSteps(); }
@@ -100,11 +108,15 @@ class QtDialogServices final : public DialogServices {
   RememberedFolders folders_;
 };
 
-// The message box that shows `message`: its caption by style, its icon by weight (information
-// for a success notice, warning for a refusal, critical for work that failed), one OK button.
+// The message box that shows `message`: the one caption of every box, the run's fixed text with
+// its reason beneath, its icon by weight (information for a success notice, warning for a
+// refusal, critical for work that failed), OK, and for a notice that names a folder a button
+// that opens it.
 std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent);
 // The box that shows `warning` with its reason and asks `question`: Yes or No, No the default.
 std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
                                      QWidget* parent);
+// The button of messageBox that opens the folder a notice names.
+inline constexpr const char* kOpenFolderButton = "openFolder";
 
 }  // namespace velmoor::ui

@@ -214,4 +214,13 @@ void CHideDialog::showSavedMessagePath(const std::filesystem::path& path) {
   showPath(messageCaption_, messagePath_, path);
 }
 
+void CHideDialog::clearSaved() {
+  inGuiThread([this] {
+    for (QWidget* shown :
+         {static_cast<QWidget*>(savedCaption_), static_cast<QWidget*>(messageCaption_),
+          static_cast<QWidget*>(messagePath_)})
+      shown->hide();
+  });
+}
+
 }  // namespace velmoor::ui

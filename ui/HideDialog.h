@@ -56,6 +56,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   void showKeyPath(const std::filesystem::path& path) override;
   void showSavedMessagePath(const std::filesystem::path& path) override;
   std::optional<bool> hideDespiteJpegSource(const runs::Message& warning) override;
+  void clearSaved() override;
 
   runs::HideSession session_;
   QLabel* originalCaption_ = nullptr;

@@ -3,7 +3,9 @@
 
 #include <sodium.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,9 @@
 namespace velmoor::ui {
 
 namespace {
+
+// Room for a title bar's icon and buttons, beside the title itself.
+constexpr int kTitleBarButtons = 160;
 
 QLineEdit* hiddenField(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);
@@ -35,16 +40,31 @@ void wipe(QByteArray& bytes) {
 
 }  // namespace
 
-PassphraseDialog::PassphraseDialog(runs::PassphrasePurpose purpose, QWidget* parent)
+PassphraseDialog::PassphraseDialog(runs::PassphrasePurpose purpose, QWidget* parent,
+                                   const QString& refusal)
     : QDialog(parent) {
   const bool seal = purpose == runs::PassphrasePurpose::Seal;
   setWindowTitle(fromView(runs::text::kPassphraseTitle));
+  // Wide enough for the whole title beside a title bar's buttons, in a title bar's font, which
+  // is often bolder and larger than the dialog's: a window manager would cut it short.
+  setMinimumWidth(QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) * 3 / 2 +
+                  kTitleBarButtons);
   auto* layout = new QVBoxLayout(this);
   auto* prompt = new QLabel(
       fromView(seal ? runs::text::kSealPassphrasePrompt : runs::text::kOpenPassphrasePrompt), this);
   prompt->setTextFormat(Qt::PlainText);
   prompt->setWordWrap(true);
   layout->addWidget(prompt);
+  if (!refusal.isEmpty()) {
+    auto* why = new QLabel(refusal.trimmed(), this);
+    why->setObjectName(QStringLiteral("refusal"));
+    why->setTextFormat(Qt::PlainText);
+    why->setWordWrap(true);
+    QFont bold = why->font();
+    bold.setBold(true);
+    why->setFont(bold);
+    layout->addWidget(why);
+  }
   passphrase_ = hiddenField(this, "passphrase");
   layout->addWidget(passphrase_);
   if (seal) {

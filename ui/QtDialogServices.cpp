@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -132,12 +133,17 @@ std::optional<std::filesystem::path> QtDialogServices::chooseSaveName(
 }
 
 std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* parent) {
-  const bool box = message.style == runs::MessageStyle::DialogBox;
-  auto dialog = std::make_unique<QMessageBox>(
-      iconFor(message),
-      box ? fromView(runs::text::kBoxCaption) : QApplication::applicationDisplayName(),
-      QString::fromUtf8(message.text), QMessageBox::Ok, parent);
+  // One caption for every box, whichever part of a run raised it: the user sees one program.
+  auto dialog =
+      std::make_unique<QMessageBox>(iconFor(message), fromView(runs::text::kBoxCaption),
+                                    QString::fromUtf8(message.text), QMessageBox::Ok, parent);
   dialog->setTextFormat(Qt::PlainText);
+  // The fixed text says what; the reason beneath says which file, which folder, which limit.
+  if (!message.reason.empty()) dialog->setInformativeText(QString::fromUtf8(message.reason));
+  if (!message.folder.empty()) {
+    QPushButton* open = dialog->addButton(QStringLiteral("&Open Folder"), QMessageBox::ActionRole);
+    open->setObjectName(QString::fromLatin1(kOpenFolderButton));
+  }
   return dialog;
 }
 
@@ -175,13 +181,21 @@ std::vector<std::filesystem::path> QtDialogServices::chooseFilesToHide(bool fold
   return chosen;
 }
 
-void QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
-  messageBox(message, parent)->exec();
+bool QtDialogServices::showMessage(const runs::Message& message, QWidget* parent) {
+  const std::unique_ptr<QMessageBox> box = messageBox(message, parent);
+  box->exec();
+  const QAbstractButton* clicked = box->clickedButton();
+  return clicked && clicked->objectName() == QString::fromLatin1(kOpenFolderButton);
 }
 
 std::optional<envelope::Passphrase> QtDialogServices::askPassphrase(runs::PassphrasePurpose purpose,
                                                                     QWidget* parent) {
   return PassphraseDialog(purpose, parent).ask();
+}
+
+std::optional<envelope::Passphrase> QtDialogServices::askPassphraseAgain(const QString& why,
+                                                                         QWidget* parent) {
+  return PassphraseDialog(runs::PassphrasePurpose::Open, parent, why).ask();
 }
 
 void QtDialogServices::openDocument(const QUrl& url, QObject* context,

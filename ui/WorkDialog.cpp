@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include "ui/DialogServices.h"
 #include "ui/ImageConversion.h"
@@ -138,12 +140,34 @@ std::optional<envelope::Passphrase> WorkDialog::askPassphrase(runs::PassphrasePu
   return askUser([&] { return services_.askPassphrase(purpose, this); });
 }
 
+std::optional<envelope::Passphrase> WorkDialog::askPassphraseAgain(std::string_view why) {
+  return inGuiThread([&] {
+    if (indicator_) indicator_->userIsAsked();
+    auto passphrase = services_.askPassphraseAgain(fromView(why), this);
+    if (indicator_ && running_) indicator_->userAnswered();
+    return passphrase;
+  });
+}
+
 void WorkDialog::showMessage(const runs::Message& message) {
+  if (message.closesFailure && (failureShown_ || message.afterCancel)) return;
+  if (message.failure) failureShown_ = true;
   inGuiThread([&] {
     if (indicator_) indicator_->userIsAsked();
-    services_.showMessage(message, this);
+    const bool openAsked = services_.showMessage(message, this);
     if (indicator_ && running_) indicator_->userAnswered();
+    if (openAsked && !message.folder.empty()) openFolder(message.folder);
   });
+}
+
+void WorkDialog::openFolder(const std::filesystem::path& folder) {
+  const QString shown = QFile::decodeName(folder.c_str());
+  services_.openDocument(QUrl::fromLocalFile(QFileInfo(shown).absoluteFilePath()), this,
+                         [this, shown](const QString& reason) {
+                           services_.showMessage({.text = "The folder could not be opened:",
+                                                  .reason = (shown + u'\n' + reason).toStdString()},
+                                                 this);
+                         });
 }
 
 void WorkDialog::setStatus(std::string_view text) {
@@ -174,6 +198,7 @@ void WorkDialog::press(const std::function<void()>& run) {
   if (running_) return;
   pictures_.pressBegins(panels());
   running_ = true;
+  failureShown_ = false;
   if (indicator_) indicator_->runStarts();
   qApp->installEventFilter(this);
   const auto ended = [this] {

@@ -82,6 +82,10 @@ class WorkDialog : public QDialog,
   // thread; they do their work on the GUI thread.
   std::optional<std::filesystem::path> chooseFile(const runs::FileDialogRequest& request) override;
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override;
+  bool asksPassphraseAgain() const override { return true; }
+  std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view why) override;
+  // One box for each failure: a run's closing box is left out after the box of its cause, and
+  // after a cancel, which failed nothing.
   void showMessage(const runs::Message& message) override;
   void setStatus(std::string_view text) override;
   void progress(runs::LongStep step, double fraction) override;
@@ -133,7 +137,8 @@ class WorkDialog : public QDialog,
 
   void startDropped();
   void highlight(const DropTarget* target);
-
+  // Hands the folder a notice named to the desktop's file manager.
+  void openFolder(const std::filesystem::path& folder);
 
   DialogServices& services_;
   DialogUnits units_;
@@ -142,6 +147,7 @@ class WorkDialog : public QDialog,
   QLabel* status_ = nullptr;
   RunIndicator* indicator_ = nullptr;
   bool running_ = false;        // a button press works
+  bool failureShown_ = false;   // the press under way has shown a failure's box
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
   std::unique_ptr<ScaledTemplate> template_;
   QString sizeName_;  // under which the window's size is remembered

@@ -5,7 +5,10 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "files/InterruptCleanup.h"
@@ -65,15 +68,57 @@ void answerOnTheTerminal(int argc, char** argv) {
   qInstallMessageHandler(previousHandler);
 }
 
+// Whether the platform is named on the command line, which Qt reads as "-platform NAME".
+bool namesPlatform(int argc, char** argv) {
+  return std::any_of(argv + 1, argv + argc, [](const char* argument) {
+    const std::string_view option = argument;
+    return option == "-platform" || option == "--platform";
+  });
+}
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// Without a display Qt would end the process with an abort and advice to reinstall; the user
+// is told what is missing instead, and where to turn on a terminal.
+void needADisplay(int argc, char** argv) {
+  if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM") ||
+      namesPlatform(argc, argv))
+    return;
+  std::fputs(
+      "velmoor-gui: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+      "on a terminal, use velmoor (velmoor --help tells how)\n",
+      stderr);
+  std::exit(1);
+}
+
+// A display that is named but cannot be opened ends Qt's start with a fatal message: said
+// here with the same advice, and exit status 1 instead of an abort.
+void startupMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return;
+  }
+  std::fprintf(stderr,
+               "velmoor-gui: the display could not be opened; on a terminal, use velmoor "
+               "(velmoor --help tells how)\n");
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (givesOptions(argc, argv)) answerOnTheTerminal(argc, argv);
+  needADisplay(argc, argv);
 
   // Where a folder has no unnamed temporary files, a save in progress has a short private name;
   // a signal then removes it, and a file size limit becomes a message instead of an end.
   const velmoor::files::InterruptCleanup interruptCleanup;
+  const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(previousHandler);
   nameTheApplication();
   QApplication::setDesktopFileName(QStringLiteral(VELMOOR_APP_ID));
   QApplication::setWindowIcon(velmoor::ui::applicationIcon());

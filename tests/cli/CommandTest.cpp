@@ -214,5 +214,17 @@ TEST_F(Command, EveryRefusalSaysWhichFileAndWhy) {
   EXPECT_TRUE(std::filesystem::exists(folder / (longName + ".png")));
 }
 
+// The help, from which the man page is made, names each value for what it is and never shows
+// the option parser's own words for types, rules and choices.
+TEST_F(Command, HelpSpeaksTheUsersWords) {
+  const CommandRun run = velmoorProgram("--help-all");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* parserWord : {"TEXT", "ENUM", "REQUIRED", "Excludes", "Needs", "UINT", " INT"})
+    EXPECT_EQ(run.output.find(parserWord), std::string::npos) << parserWord << "\n" << run.output;
+  for (const char* named : {"--embed matching|replacement", "-c,--carrier PICTURE (required)",
+                            "--passphrase not with: --passphrase-file"})
+    EXPECT_NE(run.output.find(named), std::string::npos) << named;
+}
+
 }  // namespace
 }  // namespace velmoor::testing

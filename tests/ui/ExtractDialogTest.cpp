@@ -141,19 +141,18 @@ class ExtractDialogTest : public QObject {
     QVERIFY(readBytes(*folder_ / written.toStdString()) == readBytes(*folder_ / "note.txt"));
   }
 
-  // A file that cannot be written is a failure, and the box that closes the extraction carries
-  // the same weight.
-  void aFailedWriteIsCriticalToTheEnd() {
+  // A file that cannot be written is a critical failure, told in one box that names the file
+  // and why beneath the fixed text.
+  void aFailedWriteIsOneCriticalBoxWithItsReason() {
     services_->answers = {*folder_ / "steg.png", *folder_ / "key.png",
                           *folder_ / "missing" / "out"};
     for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
       QVERIFY(press(*dialog_, button));
-    const auto& seen = services_->messages;
-    QVERIFY(seen.size() >= 2);
-    QCOMPARE(services_->texts().mid(services_->texts().size() - 2),
-             QStringList({" Problem In Extracting The File ", " Problem in Extracting the File "}));
-    QCOMPARE(seen[seen.size() - 2].severity, runs::Severity::Critical);
-    QCOMPARE(seen.back().severity, runs::Severity::Critical);
+    QCOMPARE(services_->texts(), QStringList({" Problem In Extracting The File "}));
+    const SeenMessage& seen = services_->messages.front();
+    QCOMPARE(seen.severity, runs::Severity::Critical);
+    QVERIFY2(seen.informative.startsWith(qs(*folder_ / "missing" / "out.txt") + ": "),
+             qPrintable(seen.informative));
   }
 
   // The real save dialog asks before the extracted file replaces one, under the name the stored
@@ -181,15 +180,16 @@ class ExtractDialogTest : public QObject {
     QVERIFY(dialog.chooseFor(runs::FilePurpose::KeyImage, *folder_ / "key.png"));
     QVERIFY(press(dialog, "extractMessageFile"));
     QVERIFY(!script.stuck());
-    QCOMPARE(asked, QStringList({"recovered.txt already exists.\nDo you want to replace it?",
-                                 " Problem in Extracting the File "}));
-    QCOMPARE(icons, (std::vector<int>{QMessageBox::Warning, QMessageBox::Warning}));
+    // The cancel that follows says nothing: nothing failed.
+    QCOMPARE(asked, QStringList({"recovered.txt already exists.\nDo you want to replace it?"}));
+    QCOMPARE(icons, (std::vector<int>{QMessageBox::Warning}));
     QCOMPARE(saveDialogs, 2);
     QCOMPARE(std::filesystem::file_size(existing), 10u);
   }
 
   // An envelope opens with its passphrase, or without asking when the key picture's identity
-  // sealed it, and its files are restored into the folder chosen.
+  // sealed it, and its files are restored into the folder chosen. The closing box names the
+  // folder they are in, the one they were hidden from inside the chosen one, and opens it.
   void envelopeIsRestoredIntoAFolder_data() {
     QTest::addColumn<bool>("withPassphrase");
     QTest::newRow("passphrase") << true;
@@ -201,6 +201,7 @@ class ExtractDialogTest : public QObject {
     const auto restored = *folder_ / "restored";
     services_->answers = {envelope, *folder_ / "key.png", restored};
     services_->passphrases = {kPassphrase};
+    services_->openFolders = true;
     for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
       QVERIFY(press(*dialog_, button));
 
@@ -210,8 +211,10 @@ class ExtractDialogTest : public QObject {
     QCOMPARE(services_->titles().last(), QString(" Restore The Hidden Files In "));
     QVERIFY(services_->dialogs.back().folder);
     QCOMPARE(services_->texts(),
-             QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+             QStringList({" Files Successfully Restored , Location " + qs(restored / "docs")}));
     QVERIFY(!services_->messages[0].failure);
+    QVERIFY(services_->messages[0].offersFolder);
+    QCOMPARE(services_->opened, std::vector<QUrl>({QUrl::fromLocalFile(qs(restored / "docs"))}));
     QVERIFY(readBytes(restored / "docs" / "a.txt") == readBytes(*folder_ / "docs" / "a.txt"));
     QVERIFY(readBytes(restored / "docs" / "inner" / "b.bin") ==
             readBytes(*folder_ / "docs" / "inner" / "b.bin"));
@@ -220,7 +223,7 @@ class ExtractDialogTest : public QObject {
   }
 
   // Nobody was asked about the names in the envelope: a file of the same name in the chosen
-  // folder is kept, and the restore is refused whole.
+  // folder is kept, and the restore is refused whole, in one box that names the file.
   void envelopeNeverReplacesAFileInTheFolder() {
     const auto envelope = hideEnvelope(std::nullopt);
     const auto restored = *folder_ / "restored";
@@ -230,7 +233,11 @@ class ExtractDialogTest : public QObject {
     for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
       QVERIFY(press(*dialog_, button));
 
-    QCOMPARE(services_->texts().last(), QString(" Problem in Extracting the File "));
+    QCOMPARE(services_->texts(), QStringList({" Problem In Extracting The File "}));
+    const SeenMessage& seen = services_->messages.front();
+    QVERIFY2(seen.informative.contains("\"docs/a.txt\"") && seen.informative.contains(qs(restored)),
+             qPrintable(seen.informative));
+    QCOMPARE(seen.caption, QString(" VELMOOR "));
     QVERIFY(readBytes(restored / "docs" / "a.txt") ==
             (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
     QVERIFY(!std::filesystem::exists(restored / "docs" / "inner"));
@@ -258,19 +265,32 @@ class ExtractDialogTest : public QObject {
     QVERIFY(!std::filesystem::exists(*folder_ / "sealed"));
   }
 
-  // A wrong passphrase is refused before any folder is asked for; nothing is written.
-  void wrongPassphraseWritesNothing() {
+  // A wrong passphrase is asked for again, with the reason and no box, in the same extraction:
+  // the right one restores the files; Cancel then keeps Cancel's word and saves it as stored.
+  void wrongPassphraseIsAskedForAgain_data() {
+    QTest::addColumn<bool>("rightOne");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("then the right one") << true << " Files Successfully Restored , Location ";
+    QTest::newRow("then cancel") << false << " File Successfully Extracted , Location ";
+  }
+  void wrongPassphraseIsAskedForAgain() {
+    QFETCH(bool, rightOne);
+    QFETCH(QString, message);
+    const std::optional<std::string> second = rightOne ? std::optional(kPassphrase) : std::nullopt;
     const auto envelope = hideEnvelope(kPassphrase);
     services_->answers = {envelope, *folder_ / "key.png", *folder_ / "restored"};
-    services_->passphrases = {"lantern over the bridge"};
-    const auto before = folder_->entries();
+    services_->passphrases = {"lantern over the bridge", second};
     for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
       QVERIFY(press(*dialog_, button));
 
-    QCOMPARE(services_->titles().size(), 2);
-    QCOMPARE(services_->texts(), QStringList({" The Passphrase Does Not Open The Hidden File ",
-                                              " Problem in Extracting the File "}));
-    QCOMPARE(folder_->entries(), before);
+    QCOMPARE(services_->passphrasePurposes.size(), 2u);
+    QCOMPARE(services_->passphraseRefusals,
+             QStringList({" The Passphrase Does Not Open The Hidden File "}));
+    QCOMPARE(services_->texts().size(), 1);
+    QVERIFY2(services_->texts().front().startsWith(message),
+             qPrintable(services_->texts().front()));
+    QCOMPARE(std::filesystem::exists(*folder_ / "restored" / "docs" / "a.txt"), second.has_value());
+    QCOMPARE(std::filesystem::exists(*folder_ / "restored.age"), !second.has_value());
     QCOMPARE(dialog_->statusText(), kWelcome);
   }
 
@@ -281,35 +301,36 @@ class ExtractDialogTest : public QObject {
     QTest::addColumn<QString>("styles");  // D: dialog box, P: plain notice
     QTest::addColumn<QStringList>("pathBoxes");
     QTest::addColumn<QStringList>("captions");
+    // The file each box's reason names first; none for a box without a reason.
+    QTest::addColumn<QStringList>("about");
     const QStringList all = {"loadStegImage", "loadKeyImage", "extractMessageFile"};
     const QStringList both = {"carrierPath", "keyPath"};
     const QStringList bothCaptions = {"Steganographed Image", "Key Image"};
-    QTest::newRow("nothing loaded")
-        << QStringList{"extractMessageFile"} << QStringList{}
-        << QStringList{" Select Steganographed Image"} << "D" << QStringList{} << QStringList{};
+    QTest::newRow("nothing loaded") << QStringList{"extractMessageFile"} << QStringList{}
+                                    << QStringList{" Select Steganographed Image"} << "D"
+                                    << QStringList{} << QStringList{} << QStringList{""};
     QTest::newRow("no key picture")
         << QStringList{"loadStegImage", "extractMessageFile"} << QStringList{"steg.png"}
         << QStringList{" Select Key Image "} << "D" << QStringList{"carrierPath"}
-        << QStringList{"Steganographed Image"};
+        << QStringList{"Steganographed Image"} << QStringList{""};
     // The caption stays, the path does not.
     QTest::newRow("picture too narrow")
         << all << QStringList{"narrow.png", "key.png"}
         << QStringList{"Image Does Not Hide Any Message ", " Select Steganographed Image"} << "DD"
-        << QStringList{"keyPath"} << bothCaptions;
+        << QStringList{"keyPath"} << bothCaptions << QStringList{"narrow.png", ""};
     QTest::newRow("flat key picture")
         << all << QStringList{"steg.png", "flat.png"}
         << QStringList{" Very poor quality key generated Select some other Image",
                        " Select Key Image "}
-        << "DD" << both << bothCaptions;
-    // Refused before the save dialog: no file is made.
+        << "DD" << both << bothCaptions << QStringList{"flat.png", ""};
+    // Refused before the save dialog: no file is made, and the one box says why.
     QTest::newRow("wrong key picture")
         << all << QStringList{"steg.png", "other.png"}
-        << QStringList{" Either The Image Does not Incorporate The Message Or Invalid Key ",
-                       " Problem in Extracting the File "}
-        << "PD" << both << bothCaptions;
-    QTest::newRow("save cancelled")
-        << all << QStringList{"steg.png", "key.png", ""}
-        << QStringList{" Problem in Extracting the File "} << "D" << both << bothCaptions;
+        << QStringList{" Either The Image Does not Incorporate The Message Or Invalid Key "} << "P"
+        << both << bothCaptions << QStringList{"steg.png"};
+    // Nothing failed: nothing is said.
+    QTest::newRow("save cancelled") << all << QStringList{"steg.png", "key.png", ""}
+                                    << QStringList{} << "" << both << bothCaptions << QStringList{};
   }
   void refusals() {
     QFETCH(QStringList, buttons);
@@ -318,6 +339,7 @@ class ExtractDialogTest : public QObject {
     QFETCH(QString, styles);
     QFETCH(QStringList, pathBoxes);
     QFETCH(QStringList, captions);
+    QFETCH(QStringList, about);
     for (const QString& name : answers) {
       if (name.isEmpty())
         services_->answers.push_back(std::nullopt);
@@ -336,6 +358,16 @@ class ExtractDialogTest : public QObject {
     for (const auto& m : services_->messages) {
       QCOMPARE(m.severity, runs::Severity::Warning);
       QCOMPARE(m.status, kWelcome);
+      QCOMPARE(m.caption, QString(" VELMOOR "));
+    }
+    QCOMPARE(services_->messages.size(), std::size_t(about.size()));
+    for (qsizetype i = 0; i < about.size(); ++i) {
+      const QString& reason = services_->messages[std::size_t(i)].informative;
+      if (about[i].isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+      else
+        QVERIFY2(reason.startsWith(qs(*folder_ / about[i].toStdString()) + ": "),
+                 qPrintable(reason));
     }
     QCOMPARE(services_->titles().contains(" Save The Extracted File At "),
              answers.contains(QString()));

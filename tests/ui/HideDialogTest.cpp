@@ -267,6 +267,35 @@ class HideDialogTest : public QObject {
     QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
   }
 
+  // After a save, the saved panel, its captions and the message's path go as soon as they no
+  // longer show what the next save would write: a new original, or a save cancelled.
+  void savedPanelEmptiesAfterASave_data() {
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("new original") << QStringList{"loadOriginalImage"} << QStringList{"carrier.png"};
+    QTest::newRow("save cancelled")
+        << QStringList{"loadMessageFile"} << QStringList{"message.txt", ""};
+  }
+  void savedPanelEmptiesAfterASave() {
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, answers);
+    services_->answers = {*folder_ / "carrier.png", *folder_ / "key.png", *folder_ / "message.txt",
+                          *folder_ / "saved.png"};
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), kCarrierColour));
+    for (const QString& answer : answers)
+      services_->answers.push_back(
+          answer.isEmpty() ? std::nullopt : std::optional(*folder_ / answer.toStdString()));
+    for (const QString& button : buttons) QVERIFY(press(*dialog_, qPrintable(button)));
+
+    QVERIFY(services_->answers.empty());
+    QVERIFY(!dialog_->session().savedShown());
+    QCOMPARE(visiblePathBoxes(), QStringList({"originalPath", "keyPath"}));
+    QCOMPARE(visibleCaptions(), QStringList({"Original Image", "Key Image"}));
+    QVERIFY(closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
+  }
+
   // A hide long enough to notice runs off the GUI thread: the dialog keeps repainting and its
   // timers keep ticking, the bar names the step, a click meanwhile does nothing, and the boxes
   // and prompts come in the same order as ever.

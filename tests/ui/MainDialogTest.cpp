@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
@@ -124,6 +125,23 @@ class MainDialogTest : public QObject {
   }
 
   // Each opening of the hide dialog starts afresh.
+  // An interactive program under the GPL names its licence and that there is no warranty; the
+  // help page does too.
+  void licenceIsNamed() {
+    ui::CAboutDialog about;
+    about.show();
+    const auto* licence = about.findChild<QLabel*>(QStringLiteral("licence"));
+    QVERIFY(licence && licence->isVisible());
+    for (const char* words : {"GPL-3.0-or-later", "NO WARRANTY", "https://velmoor.org/"})
+      QVERIFY2(licence->text().contains(words), words);
+    QVERIFY(about.rect().contains(licence->geometry()));
+    QFile help(VELMOOR_SOURCE_DIR "/res/Velmoor_Help_2_1_Demo.html");
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll());
+    for (const char* words : {"GPL-3.0-or-later", "WITHOUT ANY WARRANTY", "https://velmoor.org/"})
+      QVERIFY2(page.contains(words), words);
+  }
+
   void hideDialogForgetsItsPictures() {
     TempFolder folder;
     ScriptedServices services;

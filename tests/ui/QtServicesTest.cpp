@@ -3,6 +3,7 @@
 // the file dialogs remember, and handing documents to the desktop's viewer.
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -166,12 +167,13 @@ class QtServicesTest : public QObject {
                                  << int(QMessageBox::Warning);
     QTest::newRow("failure box") << box << true << critical << " VELMOOR "
                                  << int(QMessageBox::Critical);
+    // Boxes raised inside a run look like the others: one program, one caption.
     QTest::newRow("success notice")
-        << notice << false << warning << "velmoor" << int(QMessageBox::Information);
+        << notice << false << warning << " VELMOOR " << int(QMessageBox::Information);
     QTest::newRow("refusal notice")
-        << notice << true << warning << "velmoor" << int(QMessageBox::Warning);
+        << notice << true << warning << " VELMOOR " << int(QMessageBox::Warning);
     QTest::newRow("failure notice")
-        << notice << true << critical << "velmoor" << int(QMessageBox::Critical);
+        << notice << true << critical << " VELMOOR " << int(QMessageBox::Critical);
   }
   void messageBoxes() {
     QFETCH(int, style);
@@ -180,26 +182,62 @@ class QtServicesTest : public QObject {
     QFETCH(QString, caption);
     QFETCH(int, icon);
     ui::QtDialogServices services(settingsFile());
-    QString seenCaption, seenText;
+    QString seenCaption, seenText, seenReason;
     int seenIcon = -1;
     QMessageBox::StandardButtons buttons;
+    int allButtons = 0;
     ModalWatch watch([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box) return;
       seenCaption = box->windowTitle();
       seenText = box->text();
+      seenReason = box->informativeText();
       seenIcon = box->icon();
       buttons = box->standardButtons();
+      allButtons = int(box->buttons().size());
       box->accept();
     });
-    services.showMessage(
-        {runs::MessageStyle(style), " Select Key Image ", failure, {}, runs::Severity(severity)},
-        nullptr);
+    const bool open = services.showMessage({runs::MessageStyle(style), " Cannot Load ", failure,
+                                            "key.png: not a picture", runs::Severity(severity)},
+                                           nullptr);
     QVERIFY(!watch.stuck());
+    QVERIFY(!open);
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenIcon, icon);
-    QCOMPARE(seenText, QString(" Select Key Image "));
+    QCOMPARE(seenText, QString(" Cannot Load "));
+    QCOMPARE(seenReason, QString("key.png: not a picture"));
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(allButtons, 1);
+  }
+
+  // A notice that names a folder offers to open it; the answer says which button was taken.
+  void noticeOffersToOpenItsFolder_data() {
+    QTest::addColumn<bool>("openIt");
+    QTest::newRow("open folder") << true;
+    QTest::newRow("ok") << false;
+  }
+  void noticeOffersToOpenItsFolder() {
+    QFETCH(bool, openIt);
+    ui::QtDialogServices services(settingsFile());
+    bool offered = false;
+    ModalWatch watch([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      auto* open = box->findChild<QAbstractButton*>(QString::fromLatin1(ui::kOpenFolderButton));
+      offered = open != nullptr;
+      if (open && openIt)
+        open->click();
+      else
+        box->button(QMessageBox::Ok)->click();
+    });
+    const bool open =
+        services.showMessage({.text = " Files Successfully Restored , Location /tmp/x",
+                              .failure = false,
+                              .folder = "/tmp/x"},
+                             nullptr);
+    QVERIFY(!watch.stuck());
+    QVERIFY(offered);
+    QCOMPARE(open, openIt);
   }
 
   // The yes/no question shows the warning with its reason and the question under it; Enter or
@@ -375,6 +413,30 @@ class QtServicesTest : public QObject {
       QVERIFY(std::ranges::equal(passphrase->bytes(), std::span(utf8.constData(), utf8.size()),
                                  [](std::uint8_t a, char b) { return a == std::uint8_t(b); }));
     }
+  }
+
+  // Asked again after a wrong passphrase, the dialog says why above the field; its title is
+  // never cut for want of width.
+  void passphraseAskedAgainSaysWhy() {
+    ui::QtDialogServices services(settingsFile());
+    QString said, title;
+    int width = 0;
+    ModalWatch watch([&](QWidget* w) {
+      auto* dialog = qobject_cast<ui::PassphraseDialog*>(w);
+      if (!dialog) return;
+      const auto* why = dialog->findChild<QLabel*>(QStringLiteral("refusal"));
+      said = why ? why->text() : QString();
+      title = dialog->windowTitle();
+      width = dialog->width();
+      dialog->reject();
+    });
+    const auto passphrase =
+        services.askPassphraseAgain(" The Passphrase Does Not Open The Hidden File ", nullptr);
+    QVERIFY(!watch.stuck());
+    QVERIFY(!passphrase);
+    QCOMPARE(said, QString("The Passphrase Does Not Open The Hidden File"));
+    QCOMPARE(title, QString(" Passphrase Of The Hidden Files "));
+    QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
   }
 
   // The folder to restore into is chosen with a folder dialog, which shows folders only.

@@ -4,6 +4,8 @@
 // the viewer.
 #pragma once
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +26,10 @@ struct SeenMessage {
   QString status;  // the parent dialog's status line at that moment
   bool failure = true;
   runs::Severity severity = runs::Severity::Warning;
+  // As the real box shows them: under the text, and in the title bar.
+  QString informative;
+  QString caption;
+  bool offersFolder = false;  // the box has a button that opens the folder it names
 };
 
 class ScriptedServices final : public ui::DialogServices {
@@ -63,9 +69,19 @@ class ScriptedServices final : public ui::DialogServices {
     answers.pop_front();
     return answer;
   }
-  void showMessage(const runs::Message& message, QWidget* parent) override {
-    messages.push_back({message.style, QString::fromStdString(message.text), statusOf(parent),
-                        message.failure, message.severity});
+  // Set: every box that offers to open a folder is answered with that button.
+  bool openFolders = false;
+  // The reason each passphrase question asked again showed.
+  QStringList passphraseRefusals;
+
+  bool showMessage(const runs::Message& message, QWidget* parent) override {
+    const auto box = ui::messageBox(message, parent);
+    const bool offersFolder =
+        box->findChild<QAbstractButton*>(QString::fromLatin1(ui::kOpenFolderButton)) != nullptr;
+    messages.push_back({message.style, box->text(), statusOf(parent), message.failure,
+                        message.severity, box->informativeText(), box->windowTitle(),
+                        offersFolder});
+    return offersFolder && openFolders;
   }
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                     QWidget*) override {
@@ -78,9 +94,11 @@ class ScriptedServices final : public ui::DialogServices {
     passphrases.pop_front();
     return answer;
   }
-  bool askGoOn(const runs::Message& warning, std::string_view, QWidget* parent) override {
-    questions.push_back({warning.style, QString::fromStdString(warning.text), statusOf(parent),
-                         warning.failure, warning.severity});
+  bool askGoOn(const runs::Message& warning, std::string_view question,
+               QWidget* parent) override {
+    const auto box = ui::goOnBox(warning, question, parent);
+    questions.push_back({warning.style, box->text(), statusOf(parent), warning.failure,
+                         warning.severity, box->informativeText(), box->windowTitle()});
     if (goOnAnswers.empty()) return false;
     const bool answer = goOnAnswers.front();
     goOnAnswers.pop_front();
@@ -92,6 +110,11 @@ class ScriptedServices final : public ui::DialogServices {
     auto answer = filesToHide.front();
     filesToHide.pop_front();
     return answer;
+  }
+  std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+                                                         QWidget* parent) override {
+    passphraseRefusals << why;
+    return askPassphrase(runs::PassphrasePurpose::Open, parent);
   }
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString&)> failed) override {

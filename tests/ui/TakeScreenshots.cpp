@@ -97,24 +97,28 @@ int main(int argc, char** argv) {
   velmoor::ui::CAboutDialog about;
   ok = save(about, out, "about-box.png") && ok;
 
-  // A notice informs, a refusal warns, work that could not be done is critical.
+  // A notice informs, a refusal warns, work that could not be done is critical; the reason is
+  // under the fixed text, and a restore's notice offers its folder.
   using velmoor::runs::Message;
-  using velmoor::runs::MessageStyle;
   namespace text = velmoor::runs::text;
+  const std::string userFolder = "/home/user/Pictures/";
   const struct {
     Message message;
     const char* file;
   } boxes[] = {
-      {{MessageStyle::DialogBox, std::string(text::kMaximumSize) + "140" + std::string(text::kKb),
-        false},
+      {{.text = std::string(text::kMaximumSize) + "140" + std::string(text::kKb), .failure = false},
        "message-notice.png"},
-      {{MessageStyle::DialogBox, std::string(text::kPoorKey)}, "message-refusal.png"},
-      {{MessageStyle::DialogBox,
-        std::string(text::kCannotWriteImage),
-        true,
-        {},
-        velmoor::runs::Severity::Critical},
+      {{.text = std::string(text::kPoorKey),
+        .reason = velmoor::runs::reasonAbout(userFolder + "sky.png", text::kKeyTooEven)},
+       "message-refusal.png"},
+      {{.text = std::string(text::kCannotWriteImage),
+        .reason = velmoor::runs::reasonAbout("/media/cdrom/holiday.png", "Read-only file system"),
+        .severity = velmoor::runs::Severity::Critical},
        "message-failure.png"},
+      {{.text = std::string(text::kFilesRestored) + userFolder + "restored/notes",
+        .failure = false,
+        .folder = userFolder + "restored/notes"},
+       "message-restored.png"},
   };
   for (const auto& box : boxes) {
     const auto shown = velmoor::ui::messageBox(box.message, nullptr);
@@ -122,8 +126,8 @@ int main(int argc, char** argv) {
   }
   // The question before hiding in a JPEG, as the hide dialog asks it.
   const auto question = velmoor::ui::goOnBox(
-      {MessageStyle::DialogBox, std::string(text::kJpegSource), true,
-       (folder / "carrier.jpg").string() + ": " + std::string(text::kJpegFileReason)},
+      {.text = std::string(text::kJpegSource),
+       .reason = velmoor::runs::reasonAbout(userFolder + "carrier.jpg", text::kJpegFileReason)},
       text::kHideDespiteJpeg, nullptr);
   ok = save(*question, out, "jpeg-question.png") && ok;
   return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# velmoor-gui answers help, version and wrong usage on the terminal where there is no display.
+# velmoor-gui answers help, version and wrong usage on the terminal where there is no display,
+# and without any display, or with one that cannot be opened, says so and names velmoor.
 set -euo pipefail
 gui=$1
 version=$2
@@ -23,6 +24,16 @@ done <<TABLE
 -style fusion -v|0|velmoor-gui $version|
 --bogus|1||velmoor-gui: Unknown option 'bogus'.
 --version --bogus|1||velmoor-gui: Unknown option 'bogus'.
+|1||velmoor-gui: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); on a terminal, use velmoor (velmoor --help tells how)
+picture.png|1||velmoor-gui: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); on a terminal, use velmoor (velmoor --help tells how)
 TABLE
+# A display that is named but not there: the same advice, not an abort.
+got=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093 "$gui" 2>stderr.txt >/dev/null || got=$?
+if [ "$got" != 1 ] ||
+   ! grep -qxF "velmoor-gui: the display could not be opened; on a terminal, use velmoor (velmoor --help tells how)" stderr.txt; then
+  echo "FAIL: velmoor-gui on a display that is not there: exit $got, said: $(<stderr.txt)"
+  failures=$((failures + 1))
+fi
 rm -f stderr.txt
 [ "$failures" -eq 0 ] && echo "terminal answers ok"
