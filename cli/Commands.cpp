@@ -284,7 +284,6 @@ int hide(const CommandOptions& options) {
                        : "standard input in an envelope needs a name: give it with --name";
   if (usageProblem) return usageFailure(options, *usageProblem);
   const bool fromStandardInput = piped == 1;
-  terminal.allowJpegSource = options.allowJpegSource;
   if (fromStandardInput || !options.storedName.empty())
     terminal.storedName = options.storedName;  // standard input and no name: no extension
   StandardInputFile standardInput;
@@ -298,7 +297,8 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   session.useLayout(options.layout);
-  session.refuseJpegSources(true);
+  // --allow-jpeg-source has answered already: the picture need not be read for a JPEG's trace.
+  session.refuseJpegSources(!options.allowJpegSource);
   // The adaptive layout packs one message file into an envelope of its own.
   if (envelope) session.packAsEnvelope(*envelope);
   const int code = exitCode(inOrder(

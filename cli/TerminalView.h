@@ -28,7 +28,6 @@ struct TerminalOptions {
   std::optional<std::filesystem::path> storedName;  // the name whose extension hide stores
   runs::ExtractedFileSink* extractedFileSink = nullptr;
   PassphraseSource passphrase;   // where a passphrase comes from, when one is needed
-  bool allowJpegSource = false;  // hide in an original from a JPEG all the same
 };
 
 template <class View>
@@ -124,12 +123,6 @@ class TerminalView final : public View {
       passphraseFailed_ = true;
     }
     return passphrase;
-  }
-
-  // Answered by --allow-jpeg-source: without it the run refuses, naming the option.
-  std::optional<bool> hideDespiteJpegSource(const runs::Message&) override {
-    if (options_.allowJpegSource) return true;
-    return std::nullopt;
   }
 
   runs::ExtractedFileSink* extractedFileSink() override { return options_.extractedFileSink; }
