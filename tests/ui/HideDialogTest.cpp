@@ -462,14 +462,7 @@ class HideDialogTest : public QObject {
     QCOMPARE(pathIn("messagePath"), qs(first));
 
     const auto restored = *folder_ / "restored";
-    ScriptedServices extracting;
-    extracting.answers = {saved, *folder_ / "key.png", restored};
-    extracting.passphrases = {kPassphrase};
-    ui::CExtractDialog extract(extracting, *key_, QImage());
-    extract.show();
-    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
-      QVERIFY(press(extract, button));
-    QCOMPARE(extracting.texts(),
+    QCOMPARE(restoredByTheExtractDialog(saved, restored, {kPassphrase}),
              QStringList({" Files Successfully Restored , Location " + qs(restored)}));
     QVERIFY(readBytes(restored / "first.txt") == readBytes(first));
     QVERIFY(readBytes(restored / "second.bin") == readBytes(second));
@@ -503,13 +496,7 @@ class HideDialogTest : public QObject {
     QCOMPARE(again.session().layout(), runs::Layout::Adaptive);
 
     const auto restored = *folder_ / "restored";
-    ScriptedServices extracting;
-    extracting.answers = {saved, *folder_ / "key.png", restored};
-    ui::CExtractDialog extract(extracting, *key_, QImage());
-    extract.show();
-    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
-      QVERIFY(press(extract, button));
-    QCOMPARE(extracting.texts(),
+    QCOMPARE(restoredByTheExtractDialog(saved, restored),
              QStringList({" Files Successfully Restored , Location " + qs(restored)}));
     QVERIFY(readBytes(restored / "message.txt") == readBytes(*folder_ / "message.txt"));
   }
@@ -579,6 +566,20 @@ class HideDialogTest : public QObject {
   }
 
  private:
+  // The extract dialog's whole run over `saved` with the key picture, restoring into
+  // `restored`: the texts it showed, and "button not pressed" when one of its buttons was not.
+  QStringList restoredByTheExtractDialog(const std::filesystem::path& saved,
+                                         const std::filesystem::path& restored,
+                                         std::deque<std::optional<std::string>> passphrases = {}) {
+    ScriptedServices extracting;
+    extracting.answers = {saved, *folder_ / "key.png", restored};
+    extracting.passphrases = std::move(passphrases);
+    ui::CExtractDialog extract(extracting, *key_, QImage());
+    extract.show();
+    for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})
+      if (!press(extract, button)) return {QStringLiteral("button not pressed: ") + button};
+    return extracting.texts();
+  }
   QPoint panel(int index) const {
     return centreOf(dialog_->size(), 10 + 160 * index, 110, 150, 227);
   }
