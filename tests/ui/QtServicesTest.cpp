@@ -430,8 +430,8 @@ class QtServicesTest : public QObject {
       width = dialog->width();
       dialog->reject();
     });
-    const auto passphrase =
-        services.askPassphraseAgain(" The Passphrase Does Not Open The Hidden File ", nullptr);
+    const auto passphrase = services.askPassphraseAgain(
+        runs::PassphrasePurpose::Open, " The Passphrase Does Not Open The Hidden File ", nullptr);
     QVERIFY(!watch.stuck());
     QVERIFY(!passphrase);
     QCOMPARE(said, QString("The Passphrase Does Not Open The Hidden File"));
