@@ -627,22 +627,28 @@ class HideDialogTest : public QObject {
   // dialog, finding nothing for the key picture alone, asks for it, asks again after one that
   // finds nothing, and on cancel says there is no hidden file and writes nothing.
   void passphraseIsAskedToFindAKeyedLayout_data() {
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<QStringList>("typed");  // empty: cancelled
     QTest::addColumn<bool>("found");
-    QTest::newRow("right") << QStringList{QString::fromStdString(kPassphrase)} << true;
-    QTest::newRow("wrong, then right")
-        << QStringList{"not it", QString::fromStdString(kPassphrase)} << true;
-    QTest::newRow("cancelled") << QStringList{""} << false;
-    QTest::newRow("wrong, then cancelled") << QStringList{"not it", ""} << false;
+    const QString right = QString::fromStdString(kPassphrase);
+    QTest::newRow("right") << "adaptiveLayout" << QStringList{right} << true;
+    QTest::newRow("wrong, then right") << "adaptiveLayout" << QStringList{"not it", right} << true;
+    QTest::newRow("cancelled") << "adaptiveLayout" << QStringList{""} << false;
+    QTest::newRow("wrong, then cancelled")
+        << "adaptiveLayout" << QStringList{"not it", ""} << false;
+    QTest::newRow("jpeg layout, right") << "jpegLayout" << QStringList{right} << true;
   }
   void passphraseIsAskedToFindAKeyedLayout() {
+    QFETCH(QString, layout);
     QFETCH(QStringList, typed);
     QFETCH(bool, found);
-    const auto carrier = savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
-    const auto saved = *folder_ / "sealed.png";
+    const bool jpeg = layout == "jpegLayout";
+    const auto carrier = jpeg ? kSource / "examples/carrier.jpg"
+                              : savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
+    const auto saved = *folder_ / (jpeg ? "sealed.jpg" : "sealed.png");
     services_->answers = {carrier, *folder_ / "key.png", *folder_ / "message.txt", saved};
     services_->passphrases = {kPassphrase};
-    dialog_->findChild<QAction*>("adaptiveLayout")->trigger();
+    dialog_->findChild<QAction*>(layout)->trigger();
     dialog_->findChild<QAction*>("sealWithPassphrase")->trigger();
     for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
       QVERIFY(press(*dialog_, button));
