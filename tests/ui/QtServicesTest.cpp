@@ -348,6 +348,8 @@ class QtServicesTest : public QObject {
     ui::QtDialogServices nextSession(settingsFile());
     QVERIFY(nextSession.writesByOneSteps());
     QCOMPARE(nextSession.hideLayout(), runs::Layout::Adaptive);
+    nextSession.chooseHideLayout(runs::Layout::Jpeg);
+    QCOMPARE(ui::QtDialogServices(settingsFile()).hideLayout(), runs::Layout::Jpeg);
     QCOMPARE(nextSession.windowSize("hide"), QSize(640, 410));
     QCOMPARE(startsIn(nextSession, original), qs(shots.path()));
     QCOMPARE(startsIn(nextSession, key), qs(keys.path()));
