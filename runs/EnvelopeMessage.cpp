@@ -113,7 +113,7 @@ std::optional<EnvelopeRefusal> writeKeyPictureIdentity(const image::Image& keyPi
                  Severity::Critical);
 }
 
-std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
+std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Interaction& ui,
                                                                  const EnvelopeRequest& request,
                                                                  const image::Image& keyPicture,
                                                                  std::uint64_t room,
@@ -153,7 +153,7 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   const auto tooLarge = [&](std::uint64_t needed, bool atLeast) {
     EnvelopeRefusal refused = refusal(FailureKind::TooLarge, text::kTooLarge);
     refused.size = SizeFigures{needed, atLeast, room, true};
-    refused.reason = tooLargeReason(*refused.size);
+    refused.reason = tooLargeReason(*refused.size, ui.frontEnd());
     return refused;
   };
   if (auto* problem = std::get_if<envelope::EnvelopeProblem>(&sealed)) {
@@ -163,8 +163,8 @@ std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
   }
   auto& bytes = std::get<std::vector<std::uint8_t>>(sealed);
   if (bytes.size() > room) return tooLarge(bytes.size(), false);
-  return PackedEnvelope{std::move(bytes),    inputs.size(), unpacked.folders,
-                        unpacked.bytes,      request.lock,  std::move(kept)};
+  return PackedEnvelope{std::move(bytes), inputs.size(), unpacked.folders,
+                        unpacked.bytes,   request.lock,  std::move(kept)};
 }
 
 std::optional<std::uint64_t> envelopeSizeIfItFits(const std::filesystem::path& file,

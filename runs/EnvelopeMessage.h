@@ -85,7 +85,7 @@ std::optional<EnvelopeRefusal> writeKeyPictureIdentity(const image::Image& keyPi
 // Packs and seals the request's files for a message of at most `room` bytes, asking for the
 // passphrase when the request wants one. A refusal says why; `declined` is set when the user
 // gave no passphrase.
-std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Questions& ui,
+std::variant<PackedEnvelope, EnvelopeRefusal> sealHiddenEnvelope(Interaction& ui,
                                                                  const EnvelopeRequest& request,
                                                                  const image::Image& keyPicture,
                                                                  std::uint64_t room,

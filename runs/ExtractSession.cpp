@@ -100,6 +100,7 @@ Outcome ExtractSession::extractMessageFile() {
   stoppedKind_ = FailureKind::Other;
   sealNote_ = {};
   cancelled_ = false;
+  forgetAskedPassphrase();
   if (ExtractToFile()) {
     if (!sealNote_.empty()) view_.note(sealNote_);
     view_.showExtractedPath(extractedPath_);
@@ -145,6 +146,7 @@ Outcome ExtractSession::inspectMessageFile() {
   lastRecord_.reset();
   listed_.clear();
   envelopeListed_ = false;
+  forgetAskedPassphrase();
   if (!readyToRead()) return Outcome::Refused;
   const std::optional<HiddenRecord> record = readRecord();
   if (!record) return Outcome::Refused;
@@ -170,10 +172,10 @@ bool ExtractSession::ExtractToFile() {
 
 std::optional<HiddenRecord> ExtractSession::readRecord() {
   // A JPEG file is never written from pixels: it can hold a file only in its coefficients.
-  auto read = carrier_->sourceFormat() == image::FormatCode::Jpeg
-                  ? std::variant<HiddenRecord, HiddenRecordProblem>(
-                        HiddenRecordProblem::NoRecordForThisKey)
-                  : readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
+  auto read =
+      carrier_->sourceFormat() == image::FormatCode::Jpeg
+          ? std::variant<HiddenRecord, HiddenRecordProblem>(HiddenRecordProblem::NoRecordForThisKey)
+          : readHiddenRecord(*carrier_, key_, keying::deriveSealKey(*keySlot_.picture));
   if (auto* record = std::get_if<HiddenRecord>(&read)) {
     sealVerdict_ = record->seal;
     lastRecord_ = RecordFacts{record->extension, record->length, std::nullopt};
@@ -182,13 +184,33 @@ std::optional<HiddenRecord> ExtractSession::readRecord() {
   const HiddenRecordProblem problem = std::get<HiddenRecordProblem>(read);
   if (problem == HiddenRecordProblem::NoRecordForThisKey) {
     if (std::optional<HiddenRecord> adaptive = readAdaptiveLayout()) return adaptive;
+    if (std::optional<HiddenRecord> found = findWithAskedPassphrase()) return found;
     notice(
         problemKind(problem), problemMessage(problem),
-        layoutPassphrase_ ? "" : reasonAbout(carrierPath_, text::kNoHiddenFileWithoutPassphrase));
+        layoutPassphrase_
+            ? ""
+            : reasonAbout(carrierPath_, text::kNoHiddenFileWithoutPassphrase.in(view_.frontEnd())));
     return std::nullopt;
   }
   notice(problemKind(problem), problemMessage(problem), {},
          problem == HiddenRecordProblem::NoMemory ? Severity::Critical : Severity::Warning);
+  return std::nullopt;
+}
+
+std::optional<HiddenRecord> ExtractSession::findWithAskedPassphrase() {
+  if (layoutPassphrase_) return std::nullopt;  // looked for with it already
+  std::string_view why;
+  while (std::optional<envelope::Passphrase> asked = view_.askPassphraseToFind(why)) {
+    layoutPassphrase_ = std::move(asked);
+    // The status line says the search goes on, as the first one did.
+    beginLongStep(view_, LongStep::Extracting);
+    if (std::optional<HiddenRecord> found = readAdaptiveLayout()) {
+      passphraseAsked_ = true;
+      return found;
+    }
+    layoutPassphrase_.reset();
+    why = text::kPassphraseFindsNothing;
+  }
   return std::nullopt;
 }
 

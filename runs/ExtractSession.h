@@ -99,6 +99,15 @@ class ExtractSession {
   // The envelope the adaptive layout holds for the key picture (and the passphrase, when one was
   // given), or for a JPEG file the jpeg layout in its coefficients; nothing when it holds none.
   std::optional<HiddenRecord> readAdaptiveLayout();
+  // When nothing is found for the key picture alone and the front end asks: the keyed layouts
+  // looked for with the passphrase the user types, asked again until one finds a file or the
+  // user declines. The passphrase that found it opens the envelope too.
+  std::optional<HiddenRecord> findWithAskedPassphrase();
+  // A passphrase asked for one extraction keys no other picture's search.
+  void forgetAskedPassphrase() {
+    if (passphraseAsked_) layoutPassphrase_.reset();
+    passphraseAsked_ = false;
+  }
   // The body in plain bytes, piece by piece: deciphered for a classic record, as it is for the
   // adaptive layout's envelope.
   void plainBody(const HiddenRecord& record,
@@ -157,6 +166,7 @@ class ExtractSession {
   std::vector<envelope::ArchiveMember> listed_;
   bool envelopeListed_ = false;
   std::optional<envelope::Passphrase> layoutPassphrase_;
+  bool passphraseAsked_ = false;  // layoutPassphrase_ was asked for by the last extraction
   // The weight and kind of the last notice of the extraction under way, which its closing box
   // repeats.
   Severity stoppedBy_ = Severity::Warning;

@@ -50,7 +50,7 @@ std::string_view failureKindName(FailureKind kind) {
   return kKindNames.at(static_cast<std::size_t>(kind)).name;
 }
 
-std::string tooLargeReason(const SizeFigures& figures) {
+std::string tooLargeReason(const SizeFigures& figures, FrontEnd frontEnd) {
   std::string reason(figures.envelope ? text::kEnvelopeTakes : text::kFileTakes);
   if (figures.neededAtLeast) reason += text::kAtLeast;
   reason += std::to_string(figures.needed) + " bytes";
@@ -59,7 +59,7 @@ std::string tooLargeReason(const SizeFigures& figures) {
             std::string(text::kFitInPicture);
   if (figures.compressedFits)
     reason += std::string(text::kWouldFitCompressed) + std::to_string(*figures.compressedFits) +
-              std::string(text::kUseEnvelope);
+              std::string(text::kUseEnvelope.in(frontEnd));
   return reason;
 }
 

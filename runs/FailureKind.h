@@ -47,7 +47,10 @@ struct SizeFigures {
   std::optional<std::uint64_t> compressedFits = std::nullopt;
 };
 
-// The figures in words: "the file takes 400000 bytes; at most 111999 bytes fit in this picture".
-std::string tooLargeReason(const SizeFigures& figures);
+enum class FrontEnd;
+
+// The figures in words: "the file takes 400000 bytes; at most 111999 bytes fit in this picture",
+// and the way out in the front end's words.
+std::string tooLargeReason(const SizeFigures& figures, FrontEnd frontEnd);
 
 }  // namespace velmoor::runs

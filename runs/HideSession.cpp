@@ -71,8 +71,8 @@ Outcome HideSession::refuseTooLarge(SizeFigures figures) {
   savedShown_ = false;
   view_.setStatus(text::kWelcome);
   view_.showMessage({MessageStyle::DialogBox, std::string(text::kTooLarge) + capacityText(), true,
-                     tooLargeReason(figures), Severity::Warning, FailureKind::TooLarge, false,
-                     figures});
+                     tooLargeReason(figures, view_.frontEnd()), Severity::Warning,
+                     FailureKind::TooLarge, false, figures});
   return Outcome::Refused;
 }
 
@@ -120,28 +120,27 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Cancelled;
   }
+  return loadOriginalFrom(*path);
+}
+
+Outcome HideSession::loadOriginalFrom(const std::filesystem::path& path) {
   forgetSaved();
-  if (layout_ == Layout::Jpeg) return loadJpegOriginal(*path);
+  if (layout_ == Layout::Jpeg) return loadJpegOriginal(path);
   carrier_.reset();
   originalPreview_.reset();
   jpegCarrier_.reset();
   jpegFacts_.reset();
   image::LoadResult loaded =
-      loadChosenPicture(*path, loadFormatForExtension(image::extensionOf(*path)), &view_);
+      loadChosenPicture(path, loadFormatForExtension(image::extensionOf(path)), &view_);
   carrier_ = std::move(loaded.image);
   if (!carrier_) {
     // The previous original is gone with the failed reload, so its flag and capacity go too.
     carrierReady_ = false;
     capacityBytes_ = 0;
     return refuse(FailureKind::UnreadablePicture, text::kCannotLoad,
-                  reasonAbout(*path, loaded.error));
+                  reasonAbout(path, loaded.error));
   }
-  if (Outcome declined = Outcome::Done; !acceptJpegSource(*path, declined)) {
-    carrierReady_ = false;
-    capacityBytes_ = 0;
-    carrier_.reset();
-    return declined;
-  }
+  if (const std::optional<Outcome> instead = acceptJpegSource(path)) return *instead;
   // The preview keeps the original's pixels for the panel; a front end that shows no pictures
   // is spared the copy.
   if (view_.showsPictures()) originalPreview_ = *carrier_;
@@ -155,37 +154,43 @@ Outcome HideSession::loadOriginalImage() {
     view_.setStatus(text::kWelcome);
     return Outcome::Refused;
   }
-  if (!takeCapacity(*path)) return Outcome::Refused;
-  originalPath_ = *path;
-  view_.showOriginalPath(*path);
+  if (!takeCapacity(path)) return Outcome::Refused;
+  originalPath_ = path;
+  view_.showOriginalPath(path);
   view_.setStatus(text::kWelcome);
   showBox(view_, capacityText(), false);
   view_.setStatus(text::kWelcome);
   return Outcome::Done;
 }
 
-bool HideSession::acceptJpegSource(const std::filesystem::path& path, Outcome& outcome) {
+std::optional<Outcome> HideSession::acceptJpegSource(const std::filesystem::path& path) {
   originalFromJpeg_ = false;
   const auto why = jpegSourceReason();
-  if (!why) return true;
-  const std::optional<bool> goOn = view_.hideDespiteJpegSource(
+  if (!why) return std::nullopt;
+  const bool jpegFile = carrier_->sourceFormat() == image::FormatCode::Jpeg;
+  const std::optional<JpegSourceAnswer> answer = view_.hideDespiteJpegSource(
       {MessageStyle::DialogBox, std::string(text::kJpegSource), true, reasonAbout(path, *why),
-       Severity::Warning, FailureKind::JpegSource});
-  if (goOn == true) {
+       Severity::Warning, FailureKind::JpegSource},
+      jpegFile);
+  if (answer == JpegSourceAnswer::HideInPixels) {
     originalFromJpeg_ = true;
-    return true;
+    return std::nullopt;
   }
-  if (goOn == false) {  // the user has read why, and said no
+  carrierReady_ = false;
+  capacityBytes_ = 0;
+  carrier_.reset();
+  if (answer == JpegSourceAnswer::HideInCoefficients && jpegFile) {
+    layout_ = Layout::Jpeg;
+    view_.layoutChosen(layout_);
+    return loadJpegOriginal(path);
+  }
+  if (answer == JpegSourceAnswer::No) {  // the user has read why, and said no
     view_.setStatus(text::kWelcome);
-    outcome = Outcome::Cancelled;
-    return false;
+    return Outcome::Cancelled;
   }
-  outcome = refuse(FailureKind::JpegSource, text::kJpegSource,
-                   reasonAbout(path, *why + std::string(carrier_->sourceFormat() ==
-                                                                 image::FormatCode::Jpeg
-                                                             ? text::kJpegFileWayOut
-                                                             : text::kJpegSourceWayOut)));
-  return false;
+  const WayOut& wayOut = jpegFile ? text::kJpegFileWayOut : text::kJpegSourceWayOut;
+  return refuse(FailureKind::JpegSource, text::kJpegSource,
+                reasonAbout(path, *why + std::string(wayOut.in(view_.frontEnd()))));
 }
 
 bool HideSession::takeCapacity(const std::filesystem::path& path) {
@@ -212,8 +217,12 @@ bool HideSession::takeCapacity(const std::filesystem::path& path) {
 }
 
 Outcome HideSession::changeLayout(Layout layout) {
+  const bool coefficientsBefore = layout_ == Layout::Jpeg;
   layout_ = layout;
-  if (!carrierReady_ || !carrier_) return Outcome::Done;
+  if (!carrierReady_ || originalPath_.empty()) return Outcome::Done;
+  // The jpeg layout reads the original's coefficients, the others its pixels: loaded anew.
+  if ((layout == Layout::Jpeg) != coefficientsBefore) return loadOriginalFrom(originalPath_);
+  if (!carrier_) return Outcome::Done;
   if (!takeCapacity(originalPath_)) return Outcome::Refused;
   view_.setStatus(text::kWelcome);
   showBox(view_, capacityText(), false);
@@ -371,7 +380,11 @@ Outcome HideSession::saveCarrier(const std::filesystem::path& messagePath) {
   std::optional<image::FormatCode> code;
   return saveWritten(
       messagePath,
-      {kSaveFilter, "bmp", "png", &*carrier_,
+      {kSaveFilter,
+       "bmp",
+       "png",
+       &*carrier_,
+       {},
        [&](const std::filesystem::path& target) -> std::optional<std::string> {
          code = view_.saveFormatFor(target);
          if (!code) return unknownOutputType(image::extensionOf(target));
@@ -431,7 +444,8 @@ Outcome HideSession::saveWritten(const std::filesystem::path& messagePath,
   lastHidden_->savedAs = *target;
   view_.showSavedMessagePath(messagePath);
   view_.setStatus(text::kWelcome);
-  showBox(view_, std::string(text::kImageSaved) + target->string(), false);
+  showBox(view_, std::string(text::kImageSaved) + target->string(), false,
+          std::string(writing.savedReason));
   return Outcome::Done;
 }
 

@@ -39,6 +39,8 @@ class HideView : public KeyPictureView {
   // The saved picture's panel is emptied: what it showed is not what the next save writes. Its
   // captions and the message's path go with it.
   virtual void clearSaved() {}
+  // The run took another layout on the user's answer (the jpeg layout for a JPEG original).
+  virtual void layoutChosen(Layout) {}
 };
 
 // What the last hide run put into the carrier, for front ends that report it.
@@ -98,6 +100,11 @@ class HideSession {
   const image::Image* originalPreview() const { return opt(originalPreview_); }
   const image::Image* keyImage() const { return keySlot_.picture.get(); }
   const image::Image* carrierImage() const { return opt(carrier_); }
+  // What the saved picture's panel draws: the carrier written, or for the jpeg layout the
+  // original's pixels, which the changed coefficients leave as they looked.
+  const image::Image* savedPreview() const {
+    return jpegCarrier_ ? opt(originalPreview_) : opt(carrier_);
+  }
   bool savedShown() const { return savedShown_; }
 
   bool carrierReady() const { return carrierReady_; }
@@ -127,8 +134,11 @@ class HideSession {
   // The envelope the run hides `messagePath` in: the one asked for, else one of its own when
   // the layout or a passphrase wants one; nothing for the message file alone.
   std::optional<EnvelopeRequest> envelopeFor(const std::filesystem::path& messagePath) const;
-  // Asks whether to hide in an original from a JPEG; false after the refusal or the "no".
-  bool acceptJpegSource(const std::filesystem::path& path, Outcome& outcome);
+  // The original at `path`, loaded as the layout reads it.
+  Outcome loadOriginalFrom(const std::filesystem::path& path);
+  // Asks whether to hide in an original from a JPEG: nothing to go on with its pixels, else how
+  // the loading ended (refused, declined, or the jpeg layout's original loaded instead).
+  std::optional<Outcome> acceptJpegSource(const std::filesystem::path& path);
   // Why the loaded original may not carry a hide because of a JPEG in its past; nothing when
   // it may.
   std::optional<std::string> jpegSourceReason() const;
@@ -154,6 +164,7 @@ class HideSession {
   struct PictureWriting {
     std::string_view filter, defaultExtension, suggestedExtension;
     const image::Image* drawn = nullptr;
+    std::string_view savedReason = {};  // under the success box: what to mind with the file
     std::function<std::optional<std::string>(const std::filesystem::path&)> refusedName;
     std::function<image::EncodeResult(const image::ProgressCallback&)> encode;
     std::function<bool(const std::filesystem::path&, const image::ProgressCallback&)> readsBack;
@@ -166,7 +177,7 @@ class HideSession {
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
   std::optional<image::JpegCoefficients> jpegCarrier_;  // the jpeg layout's original instead
-  std::optional<CarrierFacts> jpegFacts_;                // the JPEG original's, before the hide
+  std::optional<CarrierFacts> jpegFacts_;               // the JPEG original's, before the hide
   std::optional<image::Image> originalPreview_;
   std::filesystem::path originalPath_;  // the accepted original's, for the name the save offers
   KeySlot keySlot_;

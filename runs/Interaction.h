@@ -13,6 +13,7 @@
 #include "envelope/AgeKeys.h"
 #include "image/FormatCode.h"
 #include "runs/FailureKind.h"
+#include "runs/Messages.h"
 
 namespace velmoor::runs {
 
@@ -41,10 +42,18 @@ struct FileDialogRequest {
   bool folder = false;  // a folder, created when missing, rather than a file
 };
 
+// The answer to an original from a JPEG.
+enum class JpegSourceAnswer {
+  No,                 // load nothing
+  HideInPixels,       // hide in its pixels all the same
+  HideInCoefficients  // a JPEG file: hide in its own coefficients, in the jpeg layout
+};
+
 // Why a run asks for a passphrase.
 enum class PassphrasePurpose {
   Seal,  // a new one for the envelope being hidden: a front end has it confirmed
-  Open   // the one an envelope was sealed with
+  Open,  // the one an envelope was sealed with
+  Find   // one a keyed layout may have been hidden with, after nothing was found without it
 };
 
 // The name an extracted file is written under: the chosen name and the stored extension, unless
@@ -135,9 +144,11 @@ class Questions {
     return std::nullopt;
   }
   // Whether to hide in an original that is, or was decompressed from, a JPEG after all, having
-  // been told `warning` (its text and why): true to go on, false when the user said no. Nothing
-  // when this front end does not ask: the run then refuses with the warning and the way out.
-  virtual std::optional<bool> hideDespiteJpegSource(const Message& /*warning*/) {
+  // been told `warning` (its text and why); for a JPEG file (`coefficientsOffered`) also whether
+  // to hide in its own coefficients instead, in the jpeg layout. Nothing when this front end does
+  // not ask: the run then refuses with the warning and the way out.
+  virtual std::optional<JpegSourceAnswer> hideDespiteJpegSource(const Message& /*warning*/,
+                                                                bool /*coefficientsOffered*/) {
     return std::nullopt;
   }
   // Whether a passphrase that did not open the envelope is asked for again, rather than ending
@@ -148,12 +159,20 @@ class Questions {
   virtual std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view /*why*/) {
     return std::nullopt;
   }
+  // The passphrase a keyed layout may have been hidden with, asked when nothing was found for
+  // the key picture alone; `why` the last one found nothing either (empty the first time).
+  // Nothing when the user declines, or this front end does not ask.
+  virtual std::optional<envelope::Passphrase> askPassphraseToFind(std::string_view /*why*/) {
+    return std::nullopt;
+  }
 };
 
 // What a run tells its user.
 class Notices {
  public:
   virtual ~Notices() = default;
+  // Whose words a reason's way out takes.
+  virtual FrontEnd frontEnd() const { return FrontEnd::CommandLine; }
   virtual void showMessage(const Message& message) = 0;
   virtual void setStatus(std::string_view text) = 0;
   // A line of information only the command line shows: the desktop's texts are fixed.

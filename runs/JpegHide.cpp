@@ -41,14 +41,29 @@ Outcome HideSession::loadJpegOriginal(const std::filesystem::path& path) {
   image::CoefficientsResult read = image::loadJpegCoefficients(path);
   if (!read.coefficients) {
     if (read.kind == image::CodecErrorKind::NotThisFormat)
-      return refuse(FailureKind::Usage, text::kCannotWriteImage,
-                    reasonAbout(path, text::kNotAJpegCarrier));
+      return refuse(
+          FailureKind::Usage, text::kCannotWriteImage,
+          reasonAbout(path, std::string(text::kNotAJpegCarrier) +
+                                std::string(text::kNotAJpegCarrierWayOut.in(view_.frontEnd()))));
     return refuse(FailureKind::UnreadablePicture, text::kCannotLoad, reasonAbout(path, read.error));
   }
   const std::uint64_t capacity = adaptive::jpeg::jpegCapacity(*read.coefficients);
   if (capacity == 0) {
     showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
     return Outcome::Refused;
+  }
+  // The panel shows the photograph decoded; the hide itself never goes near its pixels.
+  if (view_.showsPictures()) {
+    image::LoadResult shown = image::loadImage(path, image::FormatCode::Jpeg);
+    if (shown.image) {
+      originalPreview_ = std::move(shown.image);
+      if (!originalPreview_->isGrayScale()) originalPreview_->promoteToTruecolour();
+      if (!view_.drawOriginal(*originalPreview_)) {
+        originalPreview_.reset();
+        view_.setStatus(text::kWelcome);
+        return Outcome::Refused;
+      }
+    }
   }
   jpegFacts_ = describeJpegCarrier(*read.coefficients);
   jpegCarrier_ = std::move(read.coefficients);
@@ -65,7 +80,7 @@ Outcome HideSession::loadJpegOriginal(const std::filesystem::path& path) {
 Outcome HideSession::saveJpegCarrier(const std::filesystem::path& messagePath) {
   const Outcome saved = saveWritten(
       messagePath,
-      {kJpegSaveFilter, "jpg", "jpg", nullptr,
+      {kJpegSaveFilter, "jpg", "jpg", opt(originalPreview_), text::kJpegOutputFragile,
        [](const std::filesystem::path& target) -> std::optional<std::string> {
          if (namesJpegOutput(target)) return std::nullopt;
          return std::string(text::kJpegOutputNeeded);

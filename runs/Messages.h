@@ -4,6 +4,23 @@
 
 #include <string_view>
 
+namespace velmoor::runs {
+
+// Who reads a run's messages: the command line names its options as the way out of a refusal,
+// the desktop its menu items, questions and buttons.
+enum class FrontEnd { CommandLine, Desktop };
+
+// One reason's way out, in the words of each front end.
+struct WayOut {
+  std::string_view commandLine;
+  std::string_view desktop;
+  constexpr std::string_view in(FrontEnd frontEnd) const {
+    return frontEnd == FrontEnd::Desktop ? desktop : commandLine;
+  }
+};
+
+}  // namespace velmoor::runs
+
 namespace velmoor::runs::text {
 
 inline constexpr std::string_view kWelcome = "Welcome to Velmoor Version 2.1 !";
@@ -62,16 +79,22 @@ inline constexpr std::string_view kJpegFileReason =
 inline constexpr std::string_view kJpegPixelsReason =
     "every colour in it is one a JPEG decompression gives (about a quarter of all colours), so it "
     "was decompressed from a JPEG, and the pixels a hide changes would take the others";
-inline constexpr std::string_view kJpegSourceWayOut =
-    "; hide in a picture that was never a JPEG, or pass --allow-jpeg-source to hide anyway";
-inline constexpr std::string_view kJpegFileWayOut =
+inline constexpr WayOut kJpegSourceWayOut = {
+    "; hide in a picture that was never a JPEG, or pass --allow-jpeg-source to hide anyway",
+    "; hide in a picture that was never a JPEG, or load it again and answer Yes to hide anyway"};
+inline constexpr WayOut kJpegFileWayOut = {
     "; name a .jpg output to hide in the photograph's own coefficients, hide in a picture that "
-    "was never a JPEG, or pass --allow-jpeg-source to hide in its pixels anyway";
+    "was never a JPEG, or pass --allow-jpeg-source to hide in its pixels anyway",
+    "; load it again to hide in the photograph's own coefficients (More > JPEG Layout), or in its "
+    "pixels anyway, or hide in a picture that was never a JPEG"};
 // A JPEG output is the JPEG carrier itself with some of its coefficients changed by one.
 inline constexpr std::string_view kNotAJpegCarrier =
     "it is not a JPEG file, and a .jpg output is a JPEG photograph with only its own coefficients "
-    "changed, never a picture compressed anew: hide in a JPEG photograph, or name a lossless "
-    "output (.png) for this picture";
+    "changed, never a picture compressed anew";
+inline constexpr WayOut kNotAJpegCarrierWayOut = {
+    ": hide in a JPEG photograph, or name a lossless output (.png) for this picture",
+    ": hide in a JPEG photograph, or choose the classic or the adaptive layout (More) for this "
+    "picture"};
 inline constexpr std::string_view kJpegOutputNeeded =
     "a photograph hidden in its coefficients is written as a JPEG: name the output .jpg";
 inline constexpr std::string_view kJpegCoefficientStuck =
@@ -86,6 +109,14 @@ inline constexpr std::string_view kJpegOutputFragile =
 // The desktop's question before hiding in such an original anyway, under the warning.
 inline constexpr std::string_view kHideDespiteJpeg =
     "Hide in it anyway, knowing that anyone who counts its colours can tell?";
+// The desktop's question for a JPEG file, which it can also hide in its own coefficients.
+inline constexpr std::string_view kHideInJpegFile =
+    "Hide in the photograph's own coefficients and save a JPEG (re-encoding, resizing or "
+    "recompression destroys the hidden file), or in its pixels anyway, knowing that anyone who "
+    "counts its colours can tell?";
+// The fragility of a JPEG hide, in short, where the desktop user decides on it.
+inline constexpr std::string_view kJpegLayoutFragile =
+    "re-encoding, resizing or recompression destroys the hidden file";
 // The desktop's file dialogs for an envelope of several files or a folder.
 inline constexpr std::string_view kOpenFilesToHide = " Open Files Which Should Be Hidden Together ";
 inline constexpr std::string_view kOpenFolderToHide = " Open Folder Which Should Be Hidden ";
@@ -144,10 +175,18 @@ inline constexpr std::string_view kAgeFileForOthers =
     " The Hidden File Is An age File For Other Recipients : It Is Written As It Was Stored ";
 inline constexpr std::string_view kPassphraseNeeded =
     " The Hidden File Is Sealed With A Passphrase : None Was Given ";
-// No classic record and no adaptive layout for the key picture alone.
-inline constexpr std::string_view kNoHiddenFileWithoutPassphrase =
+// No classic record and no adaptive layout for the key picture alone: the command line names
+// its option; the desktop has asked for a passphrase, and the user gave none.
+inline constexpr WayOut kNoHiddenFileWithoutPassphrase = {
     "no hidden file for this key picture; a file hidden with a passphrase is found only with it "
-    "(--passphrase)";
+    "(--passphrase)",
+    "no hidden file for this key picture alone, and no passphrase was given to look with"};
+// The desktop's question after that: the passphrase a keyed layout may have been hidden with.
+inline constexpr std::string_view kFindPassphrasePrompt =
+    "No hidden file for this key picture alone; if it was sealed with a passphrase, type it. "
+    "Cancel saves nothing.";
+inline constexpr std::string_view kPassphraseFindsNothing =
+    "no hidden file for this key picture with that passphrase either";
 inline constexpr std::string_view kNotAnEnvelope = " The Hidden File Is Not An Envelope ";
 inline constexpr std::string_view kCannotPackFiles = " The Files Could NOT be Packed ";
 inline constexpr std::string_view kFilesRestored = " Files Successfully Restored , Location ";
@@ -174,7 +213,9 @@ inline constexpr std::string_view kAtMostFit = "; at most ";
 inline constexpr std::string_view kFitInPicture = " bytes fit in this picture";
 inline constexpr std::string_view kWouldFitCompressed =
     "; compressed in an envelope it would take ";
-inline constexpr std::string_view kUseEnvelope = " bytes: hide it with --envelope";
+inline constexpr WayOut kUseEnvelope = {
+    " bytes: hide it with --envelope",
+    " bytes: hide it in an envelope (More > Hide Several Files..., choosing it alone)"};
 // An envelope whose files could not be listed: nothing was going to be restored.
 inline constexpr std::string_view kEnvelopeDamagedListed =
     " The Hidden Files Are Damaged Or Unsafe ";

@@ -33,11 +33,14 @@ inline constexpr std::string_view kSaveFilter =
     "Tagged Image File Format (*.tif)|*.tif|Targa (*.tga)|*.tga|GIF (*.gif)|*.gif|"
     "PCX (*.pcx)|*.pcx|JP2 (*.jp2)|*.jp2|JPC (*.jpc)|*.jpc|PNM (*.pnm)|*.pnm|RAS (*.ras)|*.ras||";
 inline constexpr std::string_view kJpegSaveFilter = "Jpeg (*.jpg)|*.jpg||";
+// The pictures a hide writes; last, the JPEG photographs the jpeg layout writes, which the
+// lossless formats' list leaves out.
 inline constexpr std::string_view kStegFilter =
     "All Supported Formats|*.bmp;*.png;*.tif;*.tga;*.gif;*.pcx;*.jp2;*.jpc;*.pnm;*.ras|"
     "Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png|"
     "Tagged Image File Format (*.tif)|*.tif|Targa (*.tga)|*.tga|GIF (*.gif)|*.gif|"
-    "PCX (*.pcx)|*.pcx|JP2 (*.jp2)|*.jp2|JPC(*.jpc)|*.jpc|PNM (*.pnm)|*.pnm|RAS (*.ras)|*.ras||";
+    "PCX (*.pcx)|*.pcx|JP2 (*.jp2)|*.jp2|JPC(*.jpc)|*.jpc|PNM (*.pnm)|*.pnm|RAS (*.ras)|*.ras|"
+    "Jpeg, JPEG Layout (*.jpg)|*.jpg||";
 inline constexpr std::string_view kExtractedFilter = "Proper Format||";
 
 }  // namespace velmoor::runs

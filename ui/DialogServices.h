@@ -37,9 +37,10 @@ class DialogServices {
   // The passphrase the user typed, or nothing when the user cancelled.
   virtual std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                             QWidget* parent) = 0;
-  // The passphrase of an envelope asked for again, `why` the last one was refused shown with the
-  // question; nothing when the user cancelled.
-  virtual std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+  // A passphrase asked for again, `why` the last one was refused shown with the question;
+  // nothing when the user cancelled.
+  virtual std::optional<envelope::Passphrase> askPassphraseAgain(runs::PassphrasePurpose purpose,
+                                                                 const QString& why,
                                                                  QWidget* parent) = 0;
   // Hands a document to the desktop's viewer without waiting for it. If no viewer takes it,
   // `failed` is called with the reason, now or later, unless `context` is gone by then.
@@ -52,6 +53,9 @@ class DialogServices {
   // Whether to go on despite `warning`, asked with `question`: true for yes; no is the default.
   virtual bool askGoOn(const runs::Message& warning, std::string_view question,
                        QWidget* parent) = 0;
+  // For a JPEG file, after `warning`: hide in its own coefficients (the default), in its pixels
+  // anyway, or not at all.
+  virtual runs::JpegSourceAnswer askJpegFile(const runs::Message& warning, QWidget* parent) = 0;
   // Several files, or one folder, to hide together in an envelope; empty when the user
   // cancelled.
   virtual std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget* parent) = 0;
@@ -81,13 +85,15 @@ class QtDialogServices final : public DialogServices {
   bool showMessage(const runs::Message& message, QWidget* parent) override;
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose,
                                                     QWidget* parent) override;
-  std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+  std::optional<envelope::Passphrase> askPassphraseAgain(runs::PassphrasePurpose purpose,
+                                                         const QString& why,
                                                          QWidget* parent) override;
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString& reason)> failed) override;
   bool writesByOneSteps() const override { return folders_.writesByOneSteps(); }
   void chooseOneSteps(bool on) override { folders_.chooseOneSteps(on); }
   bool askGoOn(const runs::Message& warning, std::string_view question, QWidget* parent) override;
+  runs::JpegSourceAnswer askJpegFile(const runs::Message& warning, QWidget* parent) override;
   std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget* parent) override;
   runs::Layout hideLayout() const override { return folders_.hideLayout(); }
   void chooseHideLayout(runs::Layout layout) override { folders_.chooseHideLayout(layout); }
@@ -116,6 +122,12 @@ std::unique_ptr<QMessageBox> messageBox(const runs::Message& message, QWidget* p
 // The box that shows `warning` with its reason and asks `question`: Yes or No, No the default.
 std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_view question,
                                      QWidget* parent);
+// The box that shows a JPEG file's `warning` and asks how to hide in it: in its coefficients
+// (the default), in its pixels, or No.
+std::unique_ptr<QMessageBox> jpegFileBox(const runs::Message& warning, QWidget* parent);
+// Its buttons for the two ways of hiding.
+inline constexpr const char* kCoefficientsButton = "hideInCoefficients";
+inline constexpr const char* kPixelsButton = "hideInPixels";
 // The button of messageBox that opens the folder a notice names.
 inline constexpr const char* kOpenFolderButton = "openFolder";
 

@@ -2,6 +2,7 @@
 #include "ui/HideDialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "runs/Visibility.h"
 #include "ui/DialogServices.h"
 #include "ui/PathBox.h"
+#include "ui/QtText.h"
 #include "ui/VisibilityPanel.h"
 
 namespace velmoor::ui {
@@ -92,12 +94,25 @@ void CHideDialog::addChoices(QPushButton* button) {
   adaptive_ =
       checkable(this, "adaptiveLayout", QStringLiteral("&Adaptive Layout (Harder To Detect)"),
                 services().hideLayout() == runs::Layout::Adaptive);
-  connect(adaptive_, &QAction::toggled, this, &CHideDialog::chooseLayout);
+  // A JPEG photograph hidden in its own coefficients and saved as a JPEG: the tooltip says what
+  // the user gives up for it.
+  jpeg_ = checkable(this, "jpegLayout", QStringLiteral("&JPEG Layout (JPEG Photographs)"),
+                    services().hideLayout() == runs::Layout::Jpeg);
+  jpeg_->setToolTip(QStringLiteral("Hides in a JPEG original's own coefficients and saves a "
+                                   "JPEG; ") +
+                    fromView(runs::text::kJpegLayoutFragile) + u'.');
+  // At most one of the two; neither is the classic record.
+  auto* layouts = new QActionGroup(this);
+  layouts->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (QAction* layout : {adaptive_, jpeg_}) {
+    layouts->addAction(layout);
+    connect(layout, &QAction::triggered, this, &CHideDialog::chooseLayout);
+  }
   // ±1 writing stores the same bits as replacing them and is harder for the statistical tests
   // to see; the adaptive layout always moves values by one.
   oneSteps_ = checkable(this, "oneSteps", QStringLiteral("Write by &±1 Steps (Harder To Detect)"),
                         services().writesByOneSteps());
-  oneSteps_->setEnabled(!adaptive_->isChecked());
+  oneSteps_->setEnabled(!adaptive_->isChecked() && !jpeg_->isChecked());
   connect(oneSteps_, &QAction::toggled, this, [this](bool on) { services().chooseOneSteps(on); });
   howVisible_ = new QAction(QStringLiteral("How &Visible Is It?"), this);
   howVisible_->setObjectName(QStringLiteral("howVisible"));
@@ -109,7 +124,8 @@ void CHideDialog::addChoices(QPushButton* button) {
   menu->setObjectName(QStringLiteral("hideChoicesMenu"));
   for (QAction* action : {files, folder}) menu->addAction(action);
   menu->addSeparator();
-  for (QAction* action : {passphrase_, adaptive_, oneSteps_}) menu->addAction(action);
+  menu->setToolTipsVisible(true);
+  for (QAction* action : {passphrase_, adaptive_, jpeg_, oneSteps_}) menu->addAction(action);
   menu->addSeparator();
   menu->addAction(howVisible_);
   connect(button, &QPushButton::clicked, this,
@@ -166,7 +182,14 @@ void CHideDialog::runHide(std::optional<runs::EnvelopeRequest> envelope) {
 
 void CHideDialog::readVisibility() {
   const image::Image* written = session_.carrierImage();
-  if (!written || !session_.lastHidden() || session_.lastHidden()->savedAs.empty()) return;
+  if (!written || !session_.lastHidden() || session_.lastHidden()->savedAs.empty()) {
+    // No reading of the picture now written: the last one is not about it.
+    return inGuiThread([&] {
+      lastReading_.reset();
+      howVisible_->setEnabled(false);
+      if (visibility_) visibility_->close();
+    });
+  }
   runs::VisibilityReading reading = runs::readVisibility(*written, session_.originalFromJpeg());
   inGuiThread([&] {
     lastReading_ = std::move(reading);
@@ -182,23 +205,38 @@ void CHideDialog::OnHowVisible() {
                            QFile::decodeName(session_.lastHidden()->savedAs.c_str()));
 }
 
-void CHideDialog::chooseLayout(bool adaptive) {
-  const runs::Layout layout = adaptive ? runs::Layout::Adaptive : runs::Layout::Classic;
+void CHideDialog::chooseLayout() {
+  const runs::Layout layout = adaptive_->isChecked() ? runs::Layout::Adaptive
+                              : jpeg_->isChecked()   ? runs::Layout::Jpeg
+                                                     : runs::Layout::Classic;
   services().chooseHideLayout(layout);
-  oneSteps_->setEnabled(!adaptive);
+  oneSteps_->setEnabled(layout == runs::Layout::Classic);
   press([this, layout] { session_.changeLayout(layout); });
 }
 
-std::optional<bool> CHideDialog::hideDespiteJpegSource(const runs::Message& warning) {
+void CHideDialog::layoutChosen(runs::Layout layout) {
+  inGuiThread([this, layout] {
+    services().chooseHideLayout(layout);
+    adaptive_->setChecked(layout == runs::Layout::Adaptive);
+    jpeg_->setChecked(layout == runs::Layout::Jpeg);
+    oneSteps_->setEnabled(layout == runs::Layout::Classic);
+  });
+}
+
+std::optional<runs::JpegSourceAnswer> CHideDialog::hideDespiteJpegSource(
+    const runs::Message& warning, bool coefficientsOffered) {
   return askUser([&] {
-    return std::optional<bool>(services().askGoOn(warning, runs::text::kHideDespiteJpeg, this));
+    if (coefficientsOffered) return std::optional(services().askJpegFile(warning, this));
+    return std::optional(services().askGoOn(warning, runs::text::kHideDespiteJpeg, this)
+                             ? runs::JpegSourceAnswer::HideInPixels
+                             : runs::JpegSourceAnswer::No);
   });
 }
 
 std::vector<WorkDialog::Panel> CHideDialog::panels() const {
   return {{kOriginalPanel, session_.originalPreview()},
           {kKeyPanel, session_.keyImage()},
-          {kSavedPanel, session_.savedShown() ? session_.carrierImage() : nullptr}};
+          {kSavedPanel, session_.savedShown() ? session_.savedPreview() : nullptr}};
 }
 
 void CHideDialog::showOriginalPath(const std::filesystem::path& path) {

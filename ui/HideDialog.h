@@ -45,7 +45,8 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   void hideFiles(const std::vector<std::filesystem::path>& files);
   // The hide run with the choices made: the message file it asks for, or the envelope asked for.
   void runHide(std::optional<runs::EnvelopeRequest> envelope);
-  void chooseLayout(bool adaptive);
+  // The layout the menu's two choices say: classic when neither is checked.
+  void chooseLayout();
   void readVisibility();
 
   // runs::HideView, beyond what WorkDialog answers
@@ -55,7 +56,9 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   void showOriginalPath(const std::filesystem::path& path) override;
   void showKeyPath(const std::filesystem::path& path) override;
   void showSavedMessagePath(const std::filesystem::path& path) override;
-  std::optional<bool> hideDespiteJpegSource(const runs::Message& warning) override;
+  std::optional<runs::JpegSourceAnswer> hideDespiteJpegSource(const runs::Message& warning,
+                                                              bool coefficientsOffered) override;
+  void layoutChosen(runs::Layout layout) override;
   void clearSaved() override;
 
   runs::HideSession session_;
@@ -69,6 +72,7 @@ class CHideDialog final : public WorkDialog, private runs::HideView {
   QAction* oneSteps_ = nullptr;
   QAction* passphrase_ = nullptr;
   QAction* adaptive_ = nullptr;
+  QAction* jpeg_ = nullptr;
   QAction* howVisible_ = nullptr;
   VisibilityPanel* visibility_ = nullptr;
   std::optional<runs::VisibilityReading> lastReading_;

@@ -50,8 +50,13 @@ PassphraseDialog::PassphraseDialog(runs::PassphrasePurpose purpose, QWidget* par
   setMinimumWidth(QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) * 3 / 2 +
                   kTitleBarButtons);
   auto* layout = new QVBoxLayout(this);
+  // Cancel saves the envelope as stored when opening it, and nothing when looking for one.
   auto* prompt = new QLabel(
-      fromView(seal ? runs::text::kSealPassphrasePrompt : runs::text::kOpenPassphrasePrompt), this);
+      fromView(seal                                       ? runs::text::kSealPassphrasePrompt
+               : purpose == runs::PassphrasePurpose::Find ? runs::text::kFindPassphrasePrompt
+                                                          : runs::text::kOpenPassphrasePrompt),
+      this);
+  prompt->setObjectName(QStringLiteral("prompt"));
   prompt->setTextFormat(Qt::PlainText);
   prompt->setWordWrap(true);
   layout->addWidget(prompt);

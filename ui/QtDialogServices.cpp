@@ -159,6 +159,31 @@ std::unique_ptr<QMessageBox> goOnBox(const runs::Message& warning, std::string_v
   return box;
 }
 
+std::unique_ptr<QMessageBox> jpegFileBox(const runs::Message& warning, QWidget* parent) {
+  auto box = goOnBox(warning, runs::text::kHideInJpegFile, parent);
+  box->setStandardButtons(QMessageBox::No);
+  QPushButton* coefficients =
+      box->addButton(QStringLiteral("Hide In Its &Coefficients (JPEG)"), QMessageBox::AcceptRole);
+  coefficients->setObjectName(QString::fromLatin1(kCoefficientsButton));
+  QPushButton* pixels = box->addButton(QStringLiteral("Hide In Its &Pixels"), QMessageBox::YesRole);
+  pixels->setObjectName(QString::fromLatin1(kPixelsButton));
+  box->setDefaultButton(coefficients);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
+runs::JpegSourceAnswer QtDialogServices::askJpegFile(const runs::Message& warning,
+                                                     QWidget* parent) {
+  const std::unique_ptr<QMessageBox> box = jpegFileBox(warning, parent);
+  box->exec();
+  const QAbstractButton* clicked = box->clickedButton();
+  const QString name = clicked ? clicked->objectName() : QString();
+  if (name == QString::fromLatin1(kCoefficientsButton))
+    return runs::JpegSourceAnswer::HideInCoefficients;
+  if (name == QString::fromLatin1(kPixelsButton)) return runs::JpegSourceAnswer::HideInPixels;
+  return runs::JpegSourceAnswer::No;
+}
+
 bool QtDialogServices::askGoOn(const runs::Message& warning, std::string_view question,
                                QWidget* parent) {
   return goOnBox(warning, question, parent)->exec() == QMessageBox::Yes;
@@ -193,9 +218,9 @@ std::optional<envelope::Passphrase> QtDialogServices::askPassphrase(runs::Passph
   return PassphraseDialog(purpose, parent).ask();
 }
 
-std::optional<envelope::Passphrase> QtDialogServices::askPassphraseAgain(const QString& why,
-                                                                         QWidget* parent) {
-  return PassphraseDialog(runs::PassphrasePurpose::Open, parent, why).ask();
+std::optional<envelope::Passphrase> QtDialogServices::askPassphraseAgain(
+    runs::PassphrasePurpose purpose, const QString& why, QWidget* parent) {
+  return PassphraseDialog(purpose, parent, why).ask();
 }
 
 void QtDialogServices::openDocument(const QUrl& url, QObject* context,

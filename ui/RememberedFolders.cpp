@@ -99,9 +99,13 @@ void RememberedFolders::chooseOneSteps(bool on) {
 }
 
 runs::Layout RememberedFolders::hideLayout() const {
-  return settings_->value(QStringLiteral("hide/layout")).toString() == QLatin1String("adaptive")
-             ? runs::Layout::Adaptive
-             : runs::Layout::Classic;
+  const QString kept = settings_->value(QStringLiteral("hide/layout")).toString();
+  // Anything else, a name from a later version included, is the classic record.
+  for (const runs::Layout layout : {runs::Layout::Adaptive, runs::Layout::Jpeg}) {
+    const std::string_view name = runs::layoutName(layout);
+    if (kept == QLatin1String(name.data(), static_cast<qsizetype>(name.size()))) return layout;
+  }
+  return runs::Layout::Classic;
 }
 
 void RememberedFolders::chooseHideLayout(runs::Layout layout) {

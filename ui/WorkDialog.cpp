@@ -141,11 +141,14 @@ std::optional<envelope::Passphrase> WorkDialog::askPassphrase(runs::PassphrasePu
 }
 
 std::optional<envelope::Passphrase> WorkDialog::askPassphraseAgain(std::string_view why) {
-  return inGuiThread([&] {
-    if (indicator_) indicator_->userIsAsked();
-    auto passphrase = services_.askPassphraseAgain(fromView(why), this);
-    if (indicator_ && running_) indicator_->userAnswered();
-    return passphrase;
+  return askUser([&] {
+    return services_.askPassphraseAgain(runs::PassphrasePurpose::Open, fromView(why), this);
+  });
+}
+
+std::optional<envelope::Passphrase> WorkDialog::askPassphraseToFind(std::string_view why) {
+  return askUser([&] {
+    return services_.askPassphraseAgain(runs::PassphrasePurpose::Find, fromView(why), this);
   });
 }
 

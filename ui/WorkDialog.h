@@ -84,6 +84,8 @@ class WorkDialog : public QDialog,
   std::optional<envelope::Passphrase> askPassphrase(runs::PassphrasePurpose purpose) override;
   bool asksPassphraseAgain() const override { return true; }
   std::optional<envelope::Passphrase> askPassphraseAgain(std::string_view why) override;
+  std::optional<envelope::Passphrase> askPassphraseToFind(std::string_view why) override;
+  runs::FrontEnd frontEnd() const override { return runs::FrontEnd::Desktop; }
   // One box for each failure: a run's closing box is left out after the box of its cause, and
   // after a cancel, which failed nothing.
   void showMessage(const runs::Message& message) override;
@@ -150,7 +152,7 @@ class WorkDialog : public QDialog,
   bool failureShown_ = false;   // the press under way has shown a failure's box
   bool keyboardReady_ = false;  // Tab order and Alt shortcuts, given once all widgets are placed
   std::unique_ptr<ScaledTemplate> template_;
-  QString sizeName_;  // under which the window's size is remembered
+  QString sizeName_;     // under which the window's size is remembered
   bool opened_ = false;  // given its opening size
   DropTargets dropTargets_;
   // The answer already given for the next file dialog of its purpose, by a drop.

@@ -44,7 +44,8 @@ TEST(PictureFormats, FiltersNameOwnExtensionsOfRegisteredFormats) {
       ASSERT_NE(codec, nullptr);
       EXPECT_EQ(codec->extensions.front(), extension);
       EXPECT_EQ(loadFormatForExtension(extension), codec->code);
-      if (filter != kPictureFilter) {
+      // A JPEG is written only in its own coefficients, never saved from pixels.
+      if (filter != kPictureFilter && codec->code != FormatCode::Jpeg) {
         EXPECT_EQ(saveFormatForExtension(extension), codec->code);
         EXPECT_EQ(stegFormatForExtension(extension), codec->code);
       }
@@ -59,10 +60,12 @@ TEST(PictureFormats, EveryRegisteredFormatCanBeChosenAndEveryWrittenOneSaved) {
     EXPECT_EQ(loadFormatForExtension(own), codec->code);
     EXPECT_TRUE(names(kPictureFilter, own));
     EXPECT_EQ(names(kSaveFilter, own), codec->canEncode);
-    EXPECT_EQ(names(kStegFilter, own), codec->canEncode);
+    // The jpeg layout writes JPEG photographs, which extraction reads.
+    EXPECT_EQ(names(kStegFilter, own), codec->canEncode || codec->code == FormatCode::Jpeg);
     EXPECT_EQ(saveFormatForExtension(own),
               codec->canEncode ? std::optional(codec->code) : std::nullopt);
-    // A steganographed JPEG cannot exist: "jpg" is left to recognition by content.
+    // "jpg" is left to recognition by content: the pixels, and for the jpeg layout the file's
+    // coefficients.
     EXPECT_EQ(stegFormatForExtension(own), codec->canEncode ? codec->code : FormatCode::Unknown);
   }
 }

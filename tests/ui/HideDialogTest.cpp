@@ -565,6 +565,166 @@ class HideDialogTest : public QObject {
     QVERIFY(panel->isVisible());
   }
 
+  // A JPEG original, hidden in its own coefficients on the user's answer (or with the layout
+  // chosen in the menu), is saved as a JPEG that differs from it only where the hide moved a
+  // coefficient; the fragility is said where the user decides and with the saved picture; the
+  // extract dialog finds the file in it without being told.
+  void jpegOriginalIsHiddenInItsCoefficients_data() {
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::newRow("answered when loaded") << false;
+    QTest::newRow("chosen in the menu") << true;
+  }
+  void jpegOriginalIsHiddenInItsCoefficients() {
+    QFETCH(bool, fromTheMenu);
+    const auto original = kSource / "examples/carrier.jpg";
+    const auto saved = *folder_ / "photo.jpg";
+    services_->answers = {original, *folder_ / "key.png", *folder_ / "message.txt", saved};
+    services_->jpegFileAnswers = {runs::JpegSourceAnswer::HideInCoefficients};
+    auto* jpeg = dialog_->findChild<QAction*>("jpegLayout");
+    if (fromTheMenu) jpeg->trigger();
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+
+    if (fromTheMenu) {
+      QVERIFY(services_->questions.empty());
+    } else {
+      QCOMPARE(services_->questions.size(), 1u);
+      QVERIFY2(services_->questions[0].informative.contains(
+                   "re-encoding, resizing or recompression destroys the hidden file"),
+               qPrintable(services_->questions[0].informative));
+    }
+    QVERIFY(jpeg->isChecked());
+    QVERIFY(!dialog_->findChild<QAction*>("adaptiveLayout")->isChecked());
+    QCOMPARE(services_->hideLayout(), runs::Layout::Jpeg);
+    const QStringList texts = services_->texts();
+    QCOMPARE(texts.size(), 3);
+    QVERIFY2(texts[0].startsWith(" Maximum Size of Hide File : "), qPrintable(texts[0]));
+    QCOMPARE(texts.mid(1), QStringList({" Message Successfully Written ",
+                                        " Image Successully Saved , Location : " + qs(saved)}));
+    QVERIFY(services_->messages.back().informative.contains("destroys the hidden file"));
+    const auto& save = services_->dialogs.back();
+    QCOMPARE(QString::fromUtf8(save.filter.data(), save.filter.size()),
+             QString("Jpeg (*.jpg)|*.jpg||"));
+    QCOMPARE(services_->offeredNames.last(), QString("carrier-hidden.jpg"));
+    QCOMPARE(dialog_->session().lastHidden()->layout, runs::Layout::Jpeg);
+    // Both panels show the photograph.
+    QVERIFY(!closeTo(shownAt(*dialog_, 10, 110, 150, 227), background()));
+    QVERIFY(!closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
+
+    // Written from its coefficients: same headers, same size, and pixels close to the original's.
+    const auto before = image::loadImage(original, image::FormatCode::Jpeg);
+    const auto after = image::loadImage(saved, image::FormatCode::Jpeg);
+    QVERIFY(before.image && after.image);
+    QCOMPARE(after.image->width(), before.image->width());
+    QCOMPARE(after.image->height(), before.image->height());
+    const auto restored = *folder_ / "restored";
+    QCOMPARE(restoredByTheExtractDialog(saved, restored),
+             QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+    QVERIFY(readBytes(restored / "message.txt") == readBytes(*folder_ / "message.txt"));
+  }
+
+  // A hide in the adaptive layout sealed with a passphrase is keyed with it too: the extract
+  // dialog, finding nothing for the key picture alone, asks for it, asks again after one that
+  // finds nothing, and on cancel says there is no hidden file and writes nothing.
+  void passphraseIsAskedToFindAKeyedLayout_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("typed");  // empty: cancelled
+    QTest::addColumn<bool>("found");
+    const QString right = QString::fromStdString(kPassphrase);
+    QTest::newRow("right") << "adaptiveLayout" << QStringList{right} << true;
+    QTest::newRow("wrong, then right") << "adaptiveLayout" << QStringList{"not it", right} << true;
+    QTest::newRow("cancelled") << "adaptiveLayout" << QStringList{""} << false;
+    QTest::newRow("wrong, then cancelled")
+        << "adaptiveLayout" << QStringList{"not it", ""} << false;
+    QTest::newRow("jpeg layout, right") << "jpegLayout" << QStringList{right} << true;
+  }
+  void passphraseIsAskedToFindAKeyedLayout() {
+    QFETCH(QString, layout);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, found);
+    const bool jpeg = layout == "jpegLayout";
+    const auto carrier = jpeg ? kSource / "examples/carrier.jpg"
+                              : savePicture(*folder_, "roomy.png", randomPicture(240, 160, 6));
+    const auto saved = *folder_ / (jpeg ? "sealed.jpg" : "sealed.png");
+    services_->answers = {carrier, *folder_ / "key.png", *folder_ / "message.txt", saved};
+    services_->passphrases = {kPassphrase};
+    dialog_->findChild<QAction*>(layout)->trigger();
+    dialog_->findChild<QAction*>("sealWithPassphrase")->trigger();
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    QVERIFY(std::filesystem::exists(saved));
+
+    ScriptedServices extracting;
+    for (const QString& passphrase : typed)
+      extracting.passphrases.push_back(
+          passphrase.isEmpty() ? std::nullopt : std::optional(passphrase.toStdString()));
+    const auto restored = *folder_ / "restored";
+    const auto before = folder_->entries();
+    const QStringList texts = runExtractDialog(extracting, saved, restored);
+
+    // Asked only to find the file: the passphrase that found it opened the envelope too.
+    QCOMPARE(extracting.passphrasePurposes,
+             std::vector<runs::PassphrasePurpose>(typed.size(), runs::PassphrasePurpose::Find));
+    QCOMPARE(extracting.passphraseRefusals.size(), typed.size());
+    QCOMPARE(extracting.passphraseRefusals.first(), QString());
+    if (typed.size() > 1)
+      QCOMPARE(extracting.passphraseRefusals[1],
+               QString("no hidden file for this key picture with that passphrase either"));
+    if (found) {
+      QCOMPARE(texts, QStringList({" Files Successfully Restored , Location " + qs(restored)}));
+      QVERIFY(readBytes(restored / "message.txt") == readBytes(*folder_ / "message.txt"));
+      return;
+    }
+    QCOMPARE(texts, QStringList({" Either The Image Does not Incorporate The Message Or Invalid "
+                                 "Key "}));
+    QVERIFY(!extracting.titles().contains(" Restore The Hidden Files In "));
+    QCOMPARE(folder_->entries(), before);
+    QCOMPARE(extracting.messages[0].informative,
+             qs(saved) +
+                 ": no hidden file for this key picture alone, and no passphrase was "
+                 "given to look with");
+  }
+
+  // Where the command line names an option as the way out, the desktop names its own: a menu
+  // item, or loading again to answer the question.
+  void reasonsNameTheDesktopsWayOut_data() {
+    QTest::addColumn<QString>("layout");  // the menu's layout item, if any
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("wayOut");
+    QTest::newRow("too large, fits in an envelope")
+        << ""
+        << "carrier.png"
+        << "zeros.txt"
+        << " Size of File is Too Large :  Maximum Size of Hide File : 4kb"
+        << "hide it in an envelope (More > Hide Several Files..., choosing it alone)";
+    QTest::newRow("not a JPEG, jpeg layout") << "jpegLayout"
+                                             << "carrier.png"
+                                             << "message.txt"
+                                             << " CANNOT Write The Image  "
+                                             << "choose the classic or the adaptive layout (More)";
+  }
+  void reasonsNameTheDesktopsWayOut() {
+    QFETCH(QString, layout);
+    QFETCH(QString, original);
+    QFETCH(QString, message);
+    QFETCH(QString, refusal);
+    QFETCH(QString, wayOut);
+    writeBytes(*folder_ / "zeros.txt", std::vector<std::uint8_t>(8000, 0));
+    if (!layout.isEmpty()) dialog_->findChild<QAction*>(layout)->trigger();
+    services_->answers = {*folder_ / original.toStdString(), *folder_ / "key.png",
+                          *folder_ / message.toStdString()};
+    for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+      QVERIFY(press(*dialog_, button));
+    const auto shown = std::find_if(services_->messages.begin(), services_->messages.end(),
+                                    [&](const SeenMessage& m) { return m.text == refusal; });
+    QVERIFY2(shown != services_->messages.end(), qPrintable(services_->texts().join('|')));
+    QVERIFY2(shown->informative.contains(wayOut), qPrintable(shown->informative));
+    for (const SeenMessage& m : services_->messages)
+      QVERIFY2(!m.informative.contains("--"), qPrintable(m.informative));
+  }
+
  private:
   // The extract dialog's whole run over `saved` with the key picture, restoring into
   // `restored`: the texts it showed, and "button not pressed" when one of its buttons was not.
@@ -572,8 +732,13 @@ class HideDialogTest : public QObject {
                                          const std::filesystem::path& restored,
                                          std::deque<std::optional<std::string>> passphrases = {}) {
     ScriptedServices extracting;
-    extracting.answers = {saved, *folder_ / "key.png", restored};
     extracting.passphrases = std::move(passphrases);
+    return runExtractDialog(extracting, saved, restored);
+  }
+  // The same run answered by `extracting`, which keeps what the run asked.
+  QStringList runExtractDialog(ScriptedServices& extracting, const std::filesystem::path& saved,
+                               const std::filesystem::path& restored) {
+    extracting.answers = {saved, *folder_ / "key.png", restored};
     ui::CExtractDialog extract(extracting, *key_, QImage());
     extract.show();
     for (const char* button : {"loadStegImage", "loadKeyImage", "extractMessageFile"})

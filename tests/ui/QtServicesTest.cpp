@@ -276,6 +276,42 @@ class QtServicesTest : public QObject {
     QCOMPARE(defaultButton, int(QMessageBox::No));
   }
 
+  // The question for a JPEG file: its coefficients are the default (Enter), its pixels a button
+  // of their own, No or Esc loads nothing; each button gives its own answer.
+  void jpegFileQuestion_data() {
+    QTest::addColumn<QString>("press");  // a button's name, "enter" or "escape"
+    QTest::addColumn<int>("answer");
+    using runs::JpegSourceAnswer;
+    QTest::newRow("coefficients") << QString(ui::kCoefficientsButton)
+                                  << int(JpegSourceAnswer::HideInCoefficients);
+    QTest::newRow("pixels") << QString(ui::kPixelsButton) << int(JpegSourceAnswer::HideInPixels);
+    QTest::newRow("enter") << "enter" << int(JpegSourceAnswer::HideInCoefficients);
+    QTest::newRow("escape") << "escape" << int(JpegSourceAnswer::No);
+  }
+  void jpegFileQuestion() {
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    ui::QtDialogServices services(settingsFile());
+    QString seenMore;
+    ModalWatch watch([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      seenMore = box->informativeText();
+      if (press == "enter" || press == "escape")
+        QTest::keyClick(box, press == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+      else
+        box->findChild<QAbstractButton*>(press)->click();
+    });
+    const runs::JpegSourceAnswer given = services.askJpegFile(
+        {runs::MessageStyle::DialogBox, " The warning ", true, "photo.jpg: why not"}, nullptr);
+    QVERIFY(!watch.stuck());
+    QCOMPARE(int(given), answer);
+    QVERIFY2(
+        seenMore.startsWith("photo.jpg: why not\n\nHide in the photograph's own coefficients") &&
+            seenMore.contains("re-encoding, resizing or recompression destroys the hidden file"),
+        qPrintable(seenMore));
+  }
+
   // Each kind of file dialog starts where a file of its kind was last chosen, also in the next
   // session; the first time in the Pictures folder (pictures) or home (other files).
   void fileDialogsRememberTheirFolder() {
@@ -312,6 +348,8 @@ class QtServicesTest : public QObject {
     ui::QtDialogServices nextSession(settingsFile());
     QVERIFY(nextSession.writesByOneSteps());
     QCOMPARE(nextSession.hideLayout(), runs::Layout::Adaptive);
+    nextSession.chooseHideLayout(runs::Layout::Jpeg);
+    QCOMPARE(ui::QtDialogServices(settingsFile()).hideLayout(), runs::Layout::Jpeg);
     QCOMPARE(nextSession.windowSize("hide"), QSize(640, 410));
     QCOMPARE(startsIn(nextSession, original), qs(shots.path()));
     QCOMPARE(startsIn(nextSession, key), qs(keys.path()));
@@ -430,8 +468,8 @@ class QtServicesTest : public QObject {
       width = dialog->width();
       dialog->reject();
     });
-    const auto passphrase =
-        services.askPassphraseAgain(" The Passphrase Does Not Open The Hidden File ", nullptr);
+    const auto passphrase = services.askPassphraseAgain(
+        runs::PassphrasePurpose::Open, " The Passphrase Does Not Open The Hidden File ", nullptr);
     QVERIFY(!watch.stuck());
     QVERIFY(!passphrase);
     QCOMPARE(said, QString("The Passphrase Does Not Open The Hidden File"));

@@ -37,6 +37,9 @@ class ScriptedServices final : public ui::DialogServices {
   // Each file dialog takes the next answer; an empty answer or none left cancels it.
   std::deque<std::optional<std::filesystem::path>> answers;
   std::vector<runs::FileDialogRequest> dialogs;
+  // Each question about a JPEG file takes the next answer; none left says no. The warnings
+  // shown go to `questions` with the yes/no ones.
+  std::deque<runs::JpegSourceAnswer> jpegFileAnswers;
   std::vector<SeenMessage> messages;
   QStringList statusAtDialogs;  // the parent dialog's status line when each file dialog opened
   // What each file dialog offered and what it would complete a name with; the requests' own
@@ -94,14 +97,22 @@ class ScriptedServices final : public ui::DialogServices {
     passphrases.pop_front();
     return answer;
   }
-  bool askGoOn(const runs::Message& warning, std::string_view question,
-               QWidget* parent) override {
+  bool askGoOn(const runs::Message& warning, std::string_view question, QWidget* parent) override {
     const auto box = ui::goOnBox(warning, question, parent);
     questions.push_back({warning.style, box->text(), statusOf(parent), warning.failure,
                          warning.severity, box->informativeText(), box->windowTitle()});
     if (goOnAnswers.empty()) return false;
     const bool answer = goOnAnswers.front();
     goOnAnswers.pop_front();
+    return answer;
+  }
+  runs::JpegSourceAnswer askJpegFile(const runs::Message& warning, QWidget* parent) override {
+    const auto box = ui::jpegFileBox(warning, parent);
+    questions.push_back({warning.style, box->text(), statusOf(parent), warning.failure,
+                         warning.severity, box->informativeText(), box->windowTitle()});
+    if (jpegFileAnswers.empty()) return runs::JpegSourceAnswer::No;
+    const runs::JpegSourceAnswer answer = jpegFileAnswers.front();
+    jpegFileAnswers.pop_front();
     return answer;
   }
   std::vector<std::filesystem::path> chooseFilesToHide(bool folder, QWidget*) override {
@@ -111,10 +122,11 @@ class ScriptedServices final : public ui::DialogServices {
     filesToHide.pop_front();
     return answer;
   }
-  std::optional<envelope::Passphrase> askPassphraseAgain(const QString& why,
+  std::optional<envelope::Passphrase> askPassphraseAgain(runs::PassphrasePurpose purpose,
+                                                         const QString& why,
                                                          QWidget* parent) override {
     passphraseRefusals << why;
-    return askPassphrase(runs::PassphrasePurpose::Open, parent);
+    return askPassphrase(purpose, parent);
   }
   void openDocument(const QUrl& url, QObject* context,
                     std::function<void(const QString&)> failed) override {

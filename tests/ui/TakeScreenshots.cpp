@@ -2,7 +2,8 @@
 // Pictures of the windows for the README and the software centres: the main window, the hide
 // and extract dialogs after a whole run with copies of the example files in a folder of their
 // own, answered by script, an envelope hide with its "how visible is it?" window, the question
-// before hiding in a JPEG, and a message box of each weight. Run under a display:
+// before hiding in a JPEG and a JPEG hidden in its coefficients, the passphrase asked to find a
+// keyed layout, and a message box of each weight. Run under a display:
 //   xvfb-run -a build/tests/ui/ui_screenshots docs/screenshots
 #include <QApplication>
 #include <QIcon>
@@ -18,6 +19,7 @@
 #include "ui/ExtractDialog.h"
 #include "ui/HideDialog.h"
 #include "ui/MainDialog.h"
+#include "ui/PassphraseDialog.h"
 #include "ui/VisibilityPanel.h"
 
 namespace {
@@ -86,6 +88,18 @@ int main(int argc, char** argv) {
     ok = false;
   envelope.hide();
 
+  // A JPEG photograph hidden in its own coefficients, as the question before it offers. The
+  // layout is kept for the windows after it, so it comes last of the hides.
+  services.answers = {folder / "carrier.jpg", folder / "key.jpg", folder / "message.txt",
+                      folder / "carrier-hidden.jpg"};
+  services.jpegFileAnswers = {velmoor::runs::JpegSourceAnswer::HideInCoefficients};
+  velmoor::ui::CHideDialog jpeg(services, key, pictures.hideBanner);
+  jpeg.show();
+  for (const char* button : {"loadOriginalImage", "loadKeyImage", "loadMessageFile"})
+    ok = velmoor::testing::press(jpeg, button) && ok;
+  ok = save(jpeg, out, "hide-jpeg.png") && ok;
+  jpeg.hide();
+
   services.answers = {folder / "carrier-with-message.png", folder / "key.jpg", folder / "message"};
   velmoor::ui::CExtractDialog extract(services, key, pictures.extractBanner);
   extract.show();
@@ -124,11 +138,14 @@ int main(int argc, char** argv) {
     const auto shown = velmoor::ui::messageBox(box.message, nullptr);
     ok = save(*shown, out, box.file) && ok;
   }
-  // The question before hiding in a JPEG, as the hide dialog asks it.
-  const auto question = velmoor::ui::goOnBox(
+  // The question before hiding in a JPEG file, as the hide dialog asks it.
+  const auto question = velmoor::ui::jpegFileBox(
       {.text = std::string(text::kJpegSource),
        .reason = velmoor::runs::reasonAbout(userFolder + "carrier.jpg", text::kJpegFileReason)},
-      text::kHideDespiteJpeg, nullptr);
+      nullptr);
   ok = save(*question, out, "jpeg-question.png") && ok;
+  // The passphrase the extract dialog asks for when the key picture alone finds nothing.
+  velmoor::ui::PassphraseDialog find(velmoor::runs::PassphrasePurpose::Find, nullptr);
+  ok = save(find, out, "passphrase-find.png") && ok;
   return ok ? 0 : 1;
 }
