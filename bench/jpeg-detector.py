@@ -27,12 +27,14 @@
 # each way (25 groups): 64 x 25 x 5 = 8000 features. Classifier: an ensemble of 51 Fisher linear
 # discriminants on random subspaces of 300 standardised features with a ridge of 1 (the usual
 # classifier for rich JPEG features, written out here because scikit-learn has none), its
-# score the sum of the learners' normalised projections; L2 logistic regression on standardised
-# features (C = 1) is printed beside it as a check. Both are fixed in advance, not tuned on these
-# photographs, so every photograph takes part and the held-out third is not set apart.
-# Separate models per quality, rate and tool. Evaluation: leave one photograph out (its clean
-# and hidden JPEG held out together), AUC of the held-out scores, 95 % interval from 2000
-# bootstrap resamples of the photographs.
+# score the sum of the learners' normalised projections; and L2 logistic regression on
+# standardised features (C = 1), as bench/spam-detector.py. Both are fixed in advance, not tuned
+# on these photographs, so every photograph takes part and the held-out third is not set apart.
+# Separate models per quality, rate and tool, on the photographs both tools hid in.
+# Evaluation: leave one photograph out (its clean and hidden JPEG held out together), AUC of the
+# held-out scores, 95 % interval from 2000 bootstrap resamples of the photographs (as
+# bench/spam-detector.py; a photograph drawn twice also pairs its hidden JPEG with its own clean
+# copy, which a detector tells apart best, so the interval leans above the AUC).
 #
 # Also printed: the stored rate actually reached, the CPU seconds of every hide (each tool into
 # the same JPEGs), and the DCTR filters whose histograms move most under a jpeg-layout hide.
@@ -363,15 +365,16 @@ def detector_study(covers_by_quality, records):
 
 
 def markdown(table):
-    print("\n| quality | bits per nonzero AC | velmoor (jpeg layout) | steghide | photographs |")
-    print("|---|---|---|---|---|")
+    print("\n| quality | bits per nonzero AC | photographs | velmoor (jpeg layout): ensemble "
+          "| logistic | steghide: ensemble | logistic |")
+    print("|---|---|---|---|---|---|---|")
     for quality in QUALITIES:
         for rate in RATES:
-            cells = []
-            for tool in TOOLS:
-                auc, low, high, count = table[(quality, rate, tool, "ensemble")]
-                cells.append(f"{auc:.3f} ({low:.3f}-{high:.3f})")
-            print(f"| {quality} | {rate:g} | {cells[0]} | {cells[1]} | {count} |")
+            cells = [f"{auc:.3f} ({low:.3f}-{high:.3f})" for tool in TOOLS
+                     for auc, low, high, _ in [table[(quality, rate, tool, label)]
+                                               for label in CLASSIFIERS]]
+            count = table[(quality, rate, TOOLS[0], "ensemble")][3]
+            print(f"| {quality} | {rate:g} | {count} | " + " | ".join(cells) + " |")
 
 
 def main():
