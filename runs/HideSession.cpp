@@ -218,7 +218,7 @@ bool HideSession::takeCapacity(const std::filesystem::path& path) {
 
 Outcome HideSession::changeLayout(Layout layout) {
   const bool coefficientsBefore = layout_ == Layout::Jpeg;
-  layout_ = layout;
+  useLayout(layout);
   if (!carrierReady_ || originalPath_.empty()) return Outcome::Done;
   // The jpeg layout reads the original's coefficients, the others its pixels: loaded anew.
   if ((layout == Layout::Jpeg) != coefficientsBefore) return loadOriginalFrom(originalPath_);

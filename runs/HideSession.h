@@ -85,8 +85,14 @@ class HideSession {
   // Where the file goes: the classic record (the default), or the adaptive layout, which packs
   // even one message file into an envelope sealed for the key picture. The jpeg layout reads the
   // original as a JPEG file's coefficients, hides in them and saves a JPEG; it takes no other
-  // original.
-  void useLayout(Layout layout) { layout_ = layout; }
+  // original, unless jpegLayoutForJpegsOnly.
+  void useLayout(Layout layout) {
+    layout_ = layout;
+    if (layout != Layout::Jpeg) pixelLayout_ = layout;
+  }
+  // The jpeg layout as "JPEG photographs in their coefficients": an original that is no JPEG
+  // file is loaded in its pixels under the layout last used for pixels, instead of refused.
+  void jpegLayoutForJpegsOnly(bool on) { jpegLayoutForJpegsOnly_ = on; }
   // The layout chosen once an original may be loaded: its capacity follows the layout and is
   // shown again; an original too small for the new layout is refused as on loading.
   Outcome changeLayout(Layout layout);
@@ -193,6 +199,8 @@ class HideSession {
   std::optional<HiddenMessage::Envelope> packed_;
   std::optional<envelope::Passphrase> packedPassphrase_;
   Layout layout_ = Layout::Classic;
+  Layout pixelLayout_ = Layout::Classic;  // what an original that is no JPEG file goes into
+  bool jpegLayoutForJpegsOnly_ = false;
 };
 
 }  // namespace velmoor::runs

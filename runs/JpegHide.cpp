@@ -40,6 +40,11 @@ Outcome HideSession::loadJpegOriginal(const std::filesystem::path& path) {
   capacityBytes_ = 0;
   image::CoefficientsResult read = image::loadJpegCoefficients(path);
   if (!read.coefficients) {
+    if (read.kind == image::CodecErrorKind::NotThisFormat && jpegLayoutForJpegsOnly_) {
+      useLayout(pixelLayout_);
+      view_.layoutChosen(layout_);
+      return loadOriginalFrom(path);
+    }
     if (read.kind == image::CodecErrorKind::NotThisFormat)
       return refuse(
           FailureKind::Usage, text::kCannotWriteImage,

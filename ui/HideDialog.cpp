@@ -41,6 +41,8 @@ CHideDialog::CHideDialog(DialogServices& services, keying::KeyMaterial& key, QIm
   setTemplateSize("hide", 497, 289);
   // An original from a JPEG is hidden in only when the user says so, having been told why not.
   session_.refuseJpegSources(true);
+  // The jpeg layout, remembered from a JPEG photograph, must not turn the next PNG away.
+  session_.jpegLayoutForJpegsOnly(true);
   session_.useLayout(services.hideLayout());
 
   // Created in tab order; all positions in dialog units.

@@ -623,6 +623,25 @@ class HideDialogTest : public QObject {
     QVERIFY(readBytes(restored / "message.txt") == readBytes(*folder_ / "message.txt"));
   }
 
+  // The jpeg layout is for JPEG photographs: with it chosen (or remembered from one), an
+  // original that is no JPEG file is loaded in its pixels under the layout last used for them.
+  void jpegLayoutLeavesOtherOriginalsToThePixelLayout() {
+    dialog_->findChild<QAction*>("adaptiveLayout")->trigger();
+    dialog_->findChild<QAction*>("jpegLayout")->trigger();
+    QCOMPARE(services_->hideLayout(), runs::Layout::Jpeg);
+    services_->answers = {*folder_ / "carrier.png"};
+    QVERIFY(press(*dialog_, "loadOriginalImage"));
+
+    QCOMPARE(dialog_->session().layout(), runs::Layout::Adaptive);
+    QVERIFY(dialog_->session().carrierReady());
+    QVERIFY(!dialog_->findChild<QAction*>("jpegLayout")->isChecked());
+    QVERIFY(dialog_->findChild<QAction*>("adaptiveLayout")->isChecked());
+    QCOMPARE(services_->hideLayout(), runs::Layout::Adaptive);
+    const QStringList texts = services_->texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(" Maximum Size of Hide File : "), qPrintable(texts[0]));
+  }
+
   // A hide in the adaptive layout sealed with a passphrase is keyed with it too: the extract
   // dialog, finding nothing for the key picture alone, asks for it, asks again after one that
   // finds nothing, and on cancel says there is no hidden file and writes nothing.
@@ -699,11 +718,6 @@ class HideDialogTest : public QObject {
         << "zeros.txt"
         << " Size of File is Too Large :  Maximum Size of Hide File : 4kb"
         << "hide it in an envelope (More > Hide Several Files..., choosing it alone)";
-    QTest::newRow("not a JPEG, jpeg layout") << "jpegLayout"
-                                             << "carrier.png"
-                                             << "message.txt"
-                                             << " CANNOT Write The Image  "
-                                             << "choose the classic or the adaptive layout (More)";
   }
   void reasonsNameTheDesktopsWayOut() {
     QFETCH(QString, layout);
