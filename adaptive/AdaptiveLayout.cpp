@@ -4,6 +4,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <stdexcept>
 
 #include "adaptive/KeyedOrder.h"
@@ -78,10 +80,30 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBit
   return bits;
 }
 
-// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`.
+// The elements whose lowest bits change, one bit each, set by segments on several threads.
+class ChangedElements {
+ public:
+  explicit ChangedElements(std::uint64_t elements) : words_((elements + 63) / 64) {}
+  void add(std::uint64_t e) {
+    std::atomic_ref(words_[e / 64]).fetch_or(std::uint64_t{1} << (e % 64), std::memory_order_relaxed);
+  }
+  // In increasing order: sorting the list would take longer than this walk.
+  std::vector<std::uint64_t> list() const {
+    std::vector<std::uint64_t> elements;
+    for (std::size_t w = 0; w < words_.size(); ++w)
+      for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+        elements.push_back(64 * w + static_cast<unsigned>(std::countr_zero(word)));
+    return elements;
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// Embeds `message` at places [begin, end) and marks the elements it changes.
 void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<const float> costs,
               std::uint64_t begin, std::uint64_t end, std::span<const std::uint8_t> message,
-              std::vector<std::uint64_t>& changed) {
+              ChangedElements& changed, TrellisMemory& memory) {
   const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
   std::vector<std::uint8_t> bits(elements.size());
   std::vector<float> placeCosts(elements.size());
@@ -95,9 +117,10 @@ void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<cons
     bits[k] = lowBits[elements[k]];
     placeCosts[k] = costs[elements[k]];
   }
-  const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
+  const std::vector<std::uint8_t> stego =
+      embedSyndrome(bits, placeCosts, message, kConstraintHeight, &memory);
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.push_back(elements[k]);
+    if (stego[k] != bits[k]) changed.add(elements[k]);
 }
 
 }  // namespace
@@ -128,23 +151,18 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
 
   const KeyedOrder order(keys.order, n);
   const PackedBits packed(lowBits);
-  std::vector<std::uint64_t> changed;
+  ChangedElements changed(n);
+  std::vector<TrellisMemory> memory(parallelWorkers());
   embedRun(order, packed, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
-           changed);
+           changed, memory[0]);
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
-  std::vector<std::vector<std::uint64_t>> segmentChanges(segments.size());
-  parallelFor(segments.size(), [&](std::size_t k) {
+  parallelFor(segments.size(), [&](std::size_t k, std::size_t worker) {
     const Segment& s = segments[k];
     embedRun(order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
-             body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), segmentChanges[k]);
+             body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), changed, memory[worker]);
   });
-  for (auto& c : segmentChanges) {
-    changed.insert(changed.end(), c.begin(), c.end());
-    std::vector<std::uint64_t>().swap(c);
-  }
-  std::sort(changed.begin(), changed.end());
-  return changed;
+  return changed.list();
 }
 
 std::optional<std::vector<std::uint8_t>> extractPayload(const LayoutKeys& keys,

@@ -310,14 +310,16 @@ std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size
 
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const float> costs,
-                                        std::span<const std::uint8_t> message, int height) {
+                                        std::span<const std::uint8_t> message, int height,
+                                        TrellisMemory* memory) {
   if (costs.size() != coverBits.size()) throw std::invalid_argument("one cost per element");
-  return embedSyndrome(coverBits, quantizeCosts(costs, message.size()), message, height);
+  return embedSyndrome(coverBits, quantizeCosts(costs, message.size()), message, height, memory);
 }
 
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const std::uint16_t> costs,
-                                        std::span<const std::uint8_t> message, int height) {
+                                        std::span<const std::uint8_t> message, int height,
+                                        TrellisMemory* memory) {
   checkHeight(height);
   const std::uint64_t n = coverBits.size(), m = message.size();
   if (costs.size() != n) throw std::invalid_argument("one cost per element");
@@ -331,11 +333,12 @@ std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
 
   const std::size_t states = std::size_t{1} << height;
   const std::size_t words = (states + 63) / 64;
-  const auto pointers = std::make_unique_for_overwrite<std::uint64_t[]>(n * words);
+  TrellisMemory ownMemory;
+  std::uint64_t* pointers = (memory ? *memory : ownMemory).words(n * words);
   std::vector<PathCost> finalCosts(states);
   const Trellis trellis{cover, costs, message, submatrixColumns((n + m - 1) / m, height)};
-  forwardPass(height)(trellis, pointers.get(), finalCosts.data());
-  std::vector<std::uint8_t> stego = tracedWord(trellis, pointers.get(), finalCosts, height);
+  forwardPass(height)(trellis, pointers, finalCosts.data());
+  std::vector<std::uint8_t> stego = tracedWord(trellis, pointers, finalCosts, height);
   // Cheap beside the search, and a wrong word would lose the hidden file without a word.
   const std::vector<std::uint8_t> carried = extractSyndrome(stego, m, height);
   for (std::uint64_t i = 0; i < m; ++i)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,20 @@ class BlockBounds {
   std::uint64_t excess_ = 0;  // (i * n) mod m for the bound of block i
 };
 
+// Back-pointer memory kept from one segment to the next by whoever codes many: a fresh block for
+// every segment costs the kernel about as much time zeroing its pages as the way back takes.
+class TrellisMemory {
+ public:
+  std::uint64_t* words(std::size_t count) {
+    if (count > size_) words_ = std::make_unique_for_overwrite<std::uint64_t[]>(size_ = count);
+    return words_.get();
+  }
+
+ private:
+  std::unique_ptr<std::uint64_t[]> words_;
+  std::size_t size_ = 0;
+};
+
 // The message of `messageBits` bits (one per byte, 0 or 1) that `bits` (0 or 1) carries.
 std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
                                           std::size_t messageBits, int height = kConstraintHeight);
@@ -66,7 +81,8 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const float> costs,
                                         std::span<const std::uint8_t> message,
-                                        int height = kConstraintHeight);
+                                        int height = kConstraintHeight,
+                                        TrellisMemory* memory = nullptr);
 
 // The same with integer costs of at most kMostIntegerCost: the cheapest word exactly. Path costs
 // are 16-bit and saturate, which the cheapest path never does (it pays at most one change a
@@ -75,7 +91,8 @@ std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const std::uint16_t> costs,
                                         std::span<const std::uint8_t> message,
-                                        int height = kConstraintHeight);
+                                        int height = kConstraintHeight,
+                                        TrellisMemory* memory = nullptr);
 
 // Costs as integers for a message of `messageBits` bits: in units of 1/kCostUnitsPerPrice of the
 // price lambda at which the optimal embedding simulator (changing element j with probability
