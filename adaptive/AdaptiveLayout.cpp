@@ -62,6 +62,11 @@ class PackedBits {
   std::vector<std::uint64_t> words_;
 };
 
+void prefetchBit(std::span<const std::uint8_t> bits, std::uint64_t e) {
+  __builtin_prefetch(bits.data() + e);
+}
+void prefetchBit(const PackedBits& bits, std::uint64_t e) { __builtin_prefetch(bits.wordOf(e)); }
+
 // The elements at places [begin, end) of the order.
 std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
                                       std::uint64_t end) {
@@ -70,13 +75,23 @@ std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t beg
   return elements;
 }
 
-// The lowest bits at places [begin, end) of the order.
+// The lowest bits at places [begin, end) of the order, the places mapped a cache-sized run at a
+// time and each bit asked for well ahead, so that many reads wait at once.
 template <typename Bits>
 std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBits,
                                      std::uint64_t begin, std::uint64_t end) {
-  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-  std::vector<std::uint8_t> bits(elements.size());
-  for (std::size_t k = 0; k < elements.size(); ++k) bits[k] = lowBits[elements[k]] & 1;
+  constexpr std::size_t kRun = 4096, kAhead = 32;
+  std::vector<std::uint8_t> bits(end - begin);
+  std::vector<std::uint64_t> elements(std::min<std::uint64_t>(kRun, end - begin));
+  for (std::uint64_t first = begin; first < end; first += elements.size()) {
+    const std::span<std::uint64_t> run = std::span(elements).first(std::min<std::uint64_t>(kRun, end - first));
+    order.elementsAt(first, run);
+    std::uint8_t* to = bits.data() + (first - begin);
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (k + kAhead < run.size()) prefetchBit(lowBits, run[k + kAhead]);
+      to[k] = lowBits[run[k]] & 1;
+    }
+  }
   return bits;
 }
 
@@ -112,7 +127,7 @@ void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<cons
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (k + kAhead < elements.size()) {
       __builtin_prefetch(costs.data() + elements[k + kAhead]);
-      __builtin_prefetch(lowBits.wordOf(elements[k + kAhead]));
+      prefetchBit(lowBits, elements[k + kAhead]);
     }
     bits[k] = lowBits[elements[k]];
     placeCosts[k] = costs[elements[k]];
