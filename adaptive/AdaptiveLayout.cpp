@@ -4,8 +4,8 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
+#include <mutex>
 #include <stdexcept>
 
 #include "adaptive/KeyedOrder.h"
@@ -95,14 +95,14 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBit
   return bits;
 }
 
-// The elements whose lowest bits change, one bit each, set by segments on several threads.
+// The elements whose lowest bits change, one bit each: the segments' lists marked here one after
+// another, then read out in increasing order, which takes less time than sorting them.
 class ChangedElements {
  public:
   explicit ChangedElements(std::uint64_t elements) : words_((elements + 63) / 64) {}
-  void add(std::uint64_t e) {
-    std::atomic_ref(words_[e / 64]).fetch_or(std::uint64_t{1} << (e % 64), std::memory_order_relaxed);
+  void add(std::span<const std::uint64_t> elements) {
+    for (const std::uint64_t e : elements) words_[e / 64] |= std::uint64_t{1} << (e % 64);
   }
-  // In increasing order: sorting the list would take longer than this walk.
   std::vector<std::uint64_t> list() const {
     std::vector<std::uint64_t> elements;
     for (std::size_t w = 0; w < words_.size(); ++w)
@@ -115,10 +115,11 @@ class ChangedElements {
   std::vector<std::uint64_t> words_;
 };
 
-// Embeds `message` at places [begin, end) and marks the elements it changes.
-void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<const float> costs,
-              std::uint64_t begin, std::uint64_t end, std::span<const std::uint8_t> message,
-              ChangedElements& changed, TrellisMemory& memory) {
+// Embeds `message` at places [begin, end); returns the elements it changes.
+std::vector<std::uint64_t> embedRun(const KeyedOrder& order, const PackedBits& lowBits,
+                                    std::span<const float> costs, std::uint64_t begin,
+                                    std::uint64_t end, std::span<const std::uint8_t> message,
+                                    TrellisMemory& memory) {
   const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
   std::vector<std::uint8_t> bits(elements.size());
   std::vector<float> placeCosts(elements.size());
@@ -134,8 +135,10 @@ void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<cons
   }
   const std::vector<std::uint8_t> stego =
       embedSyndrome(bits, placeCosts, message, kConstraintHeight, &memory);
+  std::vector<std::uint64_t> changed;
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.add(elements[k]);
+    if (stego[k] != bits[k]) changed.push_back(elements[k]);
+  return changed;
 }
 
 }  // namespace
@@ -168,14 +171,19 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
   const PackedBits packed(lowBits);
   ChangedElements changed(n);
   std::vector<TrellisMemory> memory(parallelWorkers());
-  embedRun(order, packed, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
-           changed, memory[0]);
+  changed.add(embedRun(order, packed, costs, 0, kHeaderElements,
+                       std::span(bits).first(kHeaderBytes * 8), memory[0]));
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
+  std::mutex marking;
   parallelFor(segments.size(), [&](std::size_t k, std::size_t worker) {
     const Segment& s = segments[k];
-    embedRun(order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
-             body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), changed, memory[worker]);
+    const std::vector<std::uint64_t> segmentChanges =
+        embedRun(order, packed, costs, kHeaderElements + s.elementBegin,
+                 kHeaderElements + s.elementEnd,
+                 body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), memory[worker]);
+    const std::lock_guard lock(marking);
+    changed.add(segmentChanges);
   });
   return changed.list();
 }
