@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "SimulatorBound.h"
 #include "adaptive/SyndromeTrellisCode.h"
 
 namespace velmoor::adaptive {
@@ -94,30 +95,6 @@ TEST(SyndromeTrellisCode, RefusesWhatItCannotCarry) {
   EXPECT_THROW(embedSyndrome(d.bits, tooDear, d.message), std::invalid_argument);
 }
 
-// The optimal embedding simulator's bound: changing element j with probability
-// p_j = 1 / (1 + exp(lambda * cost_j)) carries sum h(p_j) bits at expected cost sum p_j cost_j.
-struct Bound {
-  double bits = 0, cost = 0;
-};
-Bound boundAt(const std::vector<float>& costs, double lambda) {
-  Bound b;
-  for (float rho : costs) {
-    const double p = 1.0 / (1.0 + std::exp(lambda * rho));
-    if (p > 0 && p < 1) b.bits -= p * std::log2(p) + (1 - p) * std::log2(1 - p);
-    b.cost += p * rho;
-  }
-  return b;
-}
-// The most bits any embedding could carry at this expected cost.
-double boundBitsAtCost(const std::vector<float>& costs, double cost) {
-  double low = 0, high = 1e3;
-  for (int k = 0; k < 60; ++k) {
-    const double mid = (low + high) / 2;
-    (boundAt(costs, mid).cost > cost ? low : high) = mid;
-  }
-  return boundAt(costs, (low + high) / 2).bits;
-}
-
 // Coding loss: the share of the payload the bound would carry at the code's cost that the code
 // does not. Measured at height 7 with these columns: 8-12 % where costs vary as a picture's do,
 // 10-23 % where every change costs the same (the hardest profile); the limits keep those
@@ -130,7 +107,7 @@ TEST(SyndromeTrellisCode, CodingLossAgainstTheOptimalSimulator) {
       const Cover c = randomCover(n, m, 7, flat);
       const auto stego = embedSyndrome(c.bits, c.costs, c.message);
       ASSERT_EQ(extractSyndrome(stego, m), c.message);
-      const double loss = 1.0 - double(m) / boundBitsAtCost(c.costs, changeCost(c, stego));
+      const double loss = codingLoss(c.costs, double(m), changeCost(c, stego));
       std::printf("coding loss, height 7, %s costs, rate %.2f: %.1f %%\n",
                   flat ? "equal" : "uniform", rate, 100 * loss);
       EXPECT_LE(loss, flat ? 0.25 : 0.13) << "rate " << rate;
