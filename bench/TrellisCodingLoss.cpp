@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the trellis code's constraint height buys: its coding loss against the optimal embedding
-// simulator, per height, payload rate and cost profile, and the CPU time of one body segment of
-// 2^19 elements at each height. Profiles: every change costing the same, costs uniform in
+// simulator, per height, payload rate and cost profile (what each height costs in time:
+// adaptive_benchmark's TrellisSegment). Profiles: every change costing the same, costs uniform in
 // 0.01..10, and the HILL costs of a photograph's colour values (50 000 of them at random).
 //   trellis_coding_loss [HEIGHT...]      (default: 7 8 9 10)
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "adaptive/AdaptiveLayout.h"
 #include "adaptive/HillCosts.h"
 #include "adaptive/SyndromeTrellisCode.h"
 #include "adaptive/SimulatorBound.h"  // tests/adaptive
@@ -39,30 +37,6 @@ std::vector<Profile> profiles(std::size_t n) {
   return {equal, varying, photo};
 }
 
-double cpuMilliseconds(std::clock_t since) {
-  return double(std::clock() - since) * 1000 / CLOCKS_PER_SEC;
-}
-
-// One body segment at a quarter of a bit per element.
-double segmentMilliseconds(int height) {
-  const std::size_t n = adaptive::kSegmentElements, m = n / 4;
-  std::mt19937_64 rng(1);
-  std::vector<std::uint8_t> bits(n), message(m);
-  std::vector<float> costs(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    bits[j] = rng() & 1;
-    costs[j] = float(rng() % 1000) / 10;
-  }
-  for (auto& b : message) b = rng() & 1;
-  double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    const std::clock_t start = std::clock();
-    const auto stego = adaptive::embedSyndrome(bits, costs, message, height);
-    best = std::min(best, cpuMilliseconds(start));
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,12 +45,11 @@ int main(int argc, char** argv) {
   if (heights.empty()) heights = {7, 8, 9, 10};
   const std::size_t n = 50000;
   const std::vector<Profile> covers = profiles(n);
-  std::printf("| height | segment of 2^19 at 0.25 (CPU) | profile | 0.5 | 0.25 | 0.1 | 0.05 |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| height | profile | 0.5 | 0.25 | 0.1 | 0.05 |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const int height : heights) {
-    const double segment = segmentMilliseconds(height);
     for (const Profile& profile : covers) {
-      std::printf("| %d | %.0f ms | %s |", height, segment, profile.name.c_str());
+      std::printf("| %d | %s |", height, profile.name.c_str());
       std::mt19937_64 rng(11);
       std::vector<std::uint8_t> cover(n);
       for (auto& b : cover) b = rng() & 1;

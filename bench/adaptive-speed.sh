@@ -8,10 +8,14 @@
 #   bench/adaptive-speed.sh BEFORE_VELMOOR [AFTER_VELMOOR]   # default after: build/cli/velmoor
 # Needs python3-pil, GNU time and bc; prints a Markdown table.
 set -euo pipefail
-
+if [ $# -lt 1 ]; then
+  echo "usage: $0 BEFORE_VELMOOR [AFTER_VELMOOR]" >&2
+  exit 2
+fi
+# Both programs named from where the script was called, before it moves to the source tree.
+BEFORE=$(realpath "$1")
+AFTER=$(realpath "${2:-$(dirname "$0")/../build/cli/velmoor}")
 cd "$(dirname "$0")/.."
-BEFORE="$1"
-AFTER="${2:-build/cli/velmoor}"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
