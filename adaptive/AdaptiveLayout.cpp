@@ -67,14 +67,6 @@ void prefetchBit(std::span<const std::uint8_t> bits, std::uint64_t e) {
 }
 void prefetchBit(const PackedBits& bits, std::uint64_t e) { __builtin_prefetch(bits.wordOf(e)); }
 
-// The elements at places [begin, end) of the order.
-std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
-                                      std::uint64_t end) {
-  std::vector<std::uint64_t> elements(end - begin);
-  order.elementsAt(begin, elements);
-  return elements;
-}
-
 // The lowest bits at places [begin, end) of the order, the places mapped a cache-sized run at a
 // time and each bit asked for well ahead, so that many reads wait at once.
 template <typename Bits>
@@ -115,14 +107,25 @@ class ChangedElements {
   std::vector<std::uint64_t> words_;
 };
 
+// What a worker embeds a segment with, kept for its next segment: fresh blocks for every segment
+// had the kernel zero more pages than the picture has.
+struct SegmentWork {
+  TrellisMemory trellis;
+  std::vector<std::uint64_t> elements;
+  std::vector<std::uint8_t> bits;
+  std::vector<float> costs;
+};
+
 // Embeds `message` at places [begin, end); returns the elements it changes.
 std::vector<std::uint64_t> embedRun(const KeyedOrder& order, const PackedBits& lowBits,
                                     std::span<const float> costs, std::uint64_t begin,
                                     std::uint64_t end, std::span<const std::uint8_t> message,
-                                    TrellisMemory& memory) {
-  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-  std::vector<std::uint8_t> bits(elements.size());
-  std::vector<float> placeCosts(elements.size());
+                                    SegmentWork& work) {
+  std::vector<std::uint64_t>& elements = work.elements;
+  elements.resize(end - begin);
+  order.elementsAt(begin, elements);
+  work.bits.resize(elements.size());
+  work.costs.resize(elements.size());
   // Costs and bits are read all over the picture: asked for well ahead, many reads wait at once.
   constexpr std::size_t kAhead = 32;
   for (std::size_t k = 0; k < elements.size(); ++k) {
@@ -130,14 +133,14 @@ std::vector<std::uint64_t> embedRun(const KeyedOrder& order, const PackedBits& l
       __builtin_prefetch(costs.data() + elements[k + kAhead]);
       prefetchBit(lowBits, elements[k + kAhead]);
     }
-    bits[k] = lowBits[elements[k]];
-    placeCosts[k] = costs[elements[k]];
+    work.bits[k] = lowBits[elements[k]];
+    work.costs[k] = costs[elements[k]];
   }
   const std::vector<std::uint8_t> stego =
-      embedSyndrome(bits, placeCosts, message, kConstraintHeight, &memory);
+      embedSyndrome(work.bits, work.costs, message, kConstraintHeight, &work.trellis);
   std::vector<std::uint64_t> changed;
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.push_back(elements[k]);
+    if (stego[k] != work.bits[k]) changed.push_back(elements[k]);
   return changed;
 }
 
@@ -170,9 +173,9 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
   const KeyedOrder order(keys.order, n);
   const PackedBits packed(lowBits);
   ChangedElements changed(n);
-  std::vector<TrellisMemory> memory(parallelWorkers());
+  std::vector<SegmentWork> work(parallelWorkers());
   changed.add(embedRun(order, packed, costs, 0, kHeaderElements,
-                       std::span(bits).first(kHeaderBytes * 8), memory[0]));
+                       std::span(bits).first(kHeaderBytes * 8), work[0]));
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
   std::mutex marking;
@@ -181,7 +184,7 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
     const std::vector<std::uint64_t> segmentChanges =
         embedRun(order, packed, costs, kHeaderElements + s.elementBegin,
                  kHeaderElements + s.elementEnd,
-                 body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), memory[worker]);
+                 body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), work[worker]);
     const std::lock_guard lock(marking);
     changed.add(segmentChanges);
   });
