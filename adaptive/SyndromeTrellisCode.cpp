@@ -226,7 +226,12 @@ std::vector<std::uint8_t> tracedWord(const Trellis& t, const std::uint64_t* poin
     state = ((state << 1) | (t.message[i] & 1)) & (states - 1);
     const std::uint64_t start = blocks.previous();
     for (std::uint64_t j = end; j-- > start;) {
-      const auto one = static_cast<std::uint32_t>(pointers[j * words + state / 64] >> (state % 64)) & 1u;
+      // The element's words are loaded before the state is known, then one is picked: the state
+      // chains every step to the one before, and a load on that chain would lengthen it.
+      const std::uint64_t* at = pointers + j * words;
+      const std::uint64_t low = at[0], high = words > 1 ? at[1] : 0;
+      const std::uint64_t pointerWord = words > 2 ? at[state / 64] : ((state & 64) ? high : low);
+      const auto one = static_cast<std::uint32_t>(pointerWord >> (state % 64)) & 1u;
       word[j] = static_cast<std::uint8_t>(one);
       state ^= t.columns[j - start] & (0u - one);  // no branch: a coin toss to predict
     }
