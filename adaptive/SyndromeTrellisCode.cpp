@@ -260,9 +260,10 @@ double payloadPrice(std::span<const float> costs, double rate) {
   std::vector<float> sample;
   const std::size_t stride = std::max<std::size_t>(1, costs.size() / kSample);
   for (std::size_t j = 0; j < costs.size(); j += stride) sample.push_back(costs[j]);
-  // The rate falls as the price rises; bisect its binary logarithm.
+  // The rate falls as the price rises; bisect its binary logarithm, to within a fifth of a
+  // percent of the price (finer would change no cost by a unit that matters).
   double low = -80, high = 80;
-  for (int k = 0; k < 28; ++k) {
+  for (int k = 0; k < 16; ++k) {
     const double mid = (low + high) / 2;
     (bitsPerElementAt(sample, std::exp2(mid)) > rate ? low : high) = mid;
   }
