@@ -18,7 +18,7 @@ namespace velmoor::adaptive {
 namespace {
 
 // Rows are shared out in bands of this many, so that both cores stay busy.
-constexpr std::uint32_t kBandRows = 64;
+constexpr std::uint32_t kBandRows = 128;
 constexpr std::uint32_t kSpreadRadius = 1, kAverageRadius = 7;
 
 // Rows [first, last) of a plane.
