@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -51,7 +52,18 @@ class PackedBits {
     for (std::size_t w = 0; w < words_.size(); ++w) {
       const std::size_t first = 64 * w, count = std::min<std::size_t>(64, lowBits.size() - first);
       std::uint64_t word = 0;
-      for (std::size_t b = 0; b < count; ++b) word |= std::uint64_t{lowBits[first + b] & 1u} << b;
+      if (count == 64) {
+        // Eight values at a time: their lowest bits, one per byte, gathered into the top byte
+        // of a product (bit 8k of the masked word lands on bit 56 + k).
+        for (std::size_t b = 0; b < 64; b += 8) {
+          std::uint64_t eight;
+          std::memcpy(&eight, lowBits.data() + first + b, 8);
+          if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+          word |= (((eight & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << b;
+        }
+      } else {
+        for (std::size_t b = 0; b < count; ++b) word |= std::uint64_t{lowBits[first + b] & 1u} << b;
+      }
       words_[w] = word;
     }
   }
