@@ -88,7 +88,8 @@ std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBit
   std::vector<std::uint8_t> bits(end - begin);
   std::vector<std::uint64_t> elements(std::min<std::uint64_t>(kRun, end - begin));
   for (std::uint64_t first = begin; first < end; first += elements.size()) {
-    const std::span<std::uint64_t> run = std::span(elements).first(std::min<std::uint64_t>(kRun, end - first));
+    const std::span<std::uint64_t> run =
+        std::span(elements).first(std::min<std::uint64_t>(kRun, end - first));
     order.elementsAt(first, run);
     std::uint8_t* to = bits.data() + (first - begin);
     for (std::size_t k = 0; k < run.size(); ++k) {
@@ -193,10 +194,9 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
   std::mutex marking;
   parallelFor(segments.size(), [&](std::size_t k, std::size_t worker) {
     const Segment& s = segments[k];
-    const std::vector<std::uint64_t> segmentChanges =
-        embedRun(order, packed, costs, kHeaderElements + s.elementBegin,
-                 kHeaderElements + s.elementEnd,
-                 body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), work[worker]);
+    const std::vector<std::uint64_t> segmentChanges = embedRun(
+        order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
+        body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), work[worker]);
     const std::lock_guard lock(marking);
     changed.add(segmentChanges);
   });

@@ -95,13 +95,10 @@ void forwardPlain(const Trellis& t, std::uint64_t* pointers, PathCost* finalCost
 }
 
 #if VELMOOR_TRELLIS_VECTOR
-// Eight states a register. The partner of state s, s ^ column, lies in register
-// (s >> 3) ^ (column >> 3), at lane (s & 7) ^ (column & 7): one shuffle of one register.
 // One register's step; returns its lanes that keep the 0 (ties included).
-__attribute__((target("avx2"), always_inline)) inline __m128i stepRegister(const __m128i* from,
-                                                             const __m128i* partner, __m128i* to,
-                                                             __m128i swap, __m128i keep,
-                                                             __m128i flip) {
+__attribute__((target("avx2"), always_inline)) inline __m128i stepRegister(
+    const __m128i* from, const __m128i* partner, __m128i* to, __m128i swap, __m128i keep,
+    __m128i flip) {
   const __m128i viaZero = _mm_adds_epu16(_mm_load_si128(from), keep);
   const __m128i viaOne = _mm_adds_epu16(_mm_shuffle_epi8(_mm_load_si128(partner), swap), flip);
   const __m128i least = _mm_min_epu16(viaZero, viaOne);
@@ -109,6 +106,8 @@ __attribute__((target("avx2"), always_inline)) inline __m128i stepRegister(const
   return _mm_cmpeq_epi16(least, viaZero);
 }
 
+// Eight states a register. The partner of state s, s ^ column, lies in register
+// (s >> 3) ^ (column >> 3), at lane (s & 7) ^ (column & 7): one shuffle of one register.
 template <std::size_t States>
 __attribute__((target("avx2"))) void forwardVector(const Trellis& t, std::uint64_t* pointers,
                                                    PathCost* finalCosts) {
@@ -142,8 +141,10 @@ __attribute__((target("avx2"))) void forwardVector(const Trellis& t, std::uint64
       const __m128i swap = _mm_load_si128(reinterpret_cast<const __m128i*>(swaps[column & 7]));
       const std::size_t partner = column >> 3;
       if constexpr (kVectors == 1) {
-        const __m128i zero = stepRegister(at(from, 0), at(from, partner), at(to, 0), swap, keep, flip);
-        pointers[j] = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xffu;
+        const __m128i zero =
+            stepRegister(at(from, 0), at(from, partner), at(to, 0), swap, keep, flip);
+        pointers[j] =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xffu;
       } else {
         // Two registers' bits per mask, eight registers' to a word, kept in a register: or-ing
         // into memory would chain every step to the store before it.
@@ -169,24 +170,26 @@ __attribute__((target("avx2"))) void forwardVector(const Trellis& t, std::uint64
     const __m128i pick = (t.message[i] & 1) ? pickOdd : pickEven;
     __m128i least = none;
     if constexpr (kVectors == 1) {
-      const __m128i kept =
-          _mm_or_si128(_mm_shuffle_epi8(_mm_load_si128(at(from, 0)), pick),
-                       _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1));
+      const __m128i kept = _mm_or_si128(_mm_shuffle_epi8(_mm_load_si128(at(from, 0)), pick),
+                                        _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1));
       _mm_store_si128(at(to, 0), kept);
       least = kept;
     } else {
       for (std::size_t v = 0; v < kVectors / 2; ++v) {
-        const __m128i kept = _mm_unpacklo_epi64(_mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v)), pick),
-                                                _mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v + 1)), pick));
+        const __m128i kept =
+            _mm_unpacklo_epi64(_mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v)), pick),
+                               _mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v + 1)), pick));
         _mm_store_si128(at(to, v), kept);
         least = _mm_min_epu16(least, kept);
       }
       for (std::size_t v = kVectors / 2; v < kVectors; ++v) _mm_store_si128(at(to, v), none);
     }
-    const __m128i cheapest = _mm_set1_epi16(static_cast<short>(_mm_extract_epi16(_mm_minpos_epu16(least), 0)));
+    const __m128i cheapest =
+        _mm_set1_epi16(static_cast<short>(_mm_extract_epi16(_mm_minpos_epu16(least), 0)));
     for (std::size_t v = 0; v < std::max<std::size_t>(1, kVectors / 2); ++v) {
       const __m128i c = _mm_load_si128(at(to, v));
-      _mm_store_si128(at(to, v), _mm_or_si128(_mm_subs_epu16(c, cheapest), _mm_cmpeq_epi16(c, none)));
+      _mm_store_si128(at(to, v),
+                      _mm_or_si128(_mm_subs_epu16(c, cheapest), _mm_cmpeq_epi16(c, none)));
     }
     std::swap(from, to);
   }
@@ -309,8 +312,8 @@ std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size
   const double rate = std::min(1.0, double(messageBits) / double(costs.size()));
   const double scale = kCostUnitsPerPrice * payloadPrice(costs, rate);
   for (std::size_t j = 0; j < costs.size(); ++j)
-    quantized[j] = static_cast<std::uint16_t>(
-        std::min<double>(costs[j] * scale + 0.5, kMostQuantizedCost));
+    quantized[j] =
+        static_cast<std::uint16_t>(std::min<double>(costs[j] * scale + 0.5, kMostQuantizedCost));
   return quantized;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "adaptive/HillCosts.h"
-#include "adaptive/SyndromeTrellisCode.h"
 #include "adaptive/SimulatorBound.h"  // tests/adaptive
+#include "adaptive/SyndromeTrellisCode.h"
 #include "image/ImageFile.h"
 
 namespace {
@@ -27,12 +27,14 @@ struct Profile {
 std::vector<Profile> profiles(std::size_t n) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<float> uniform(0.01f, 10.0f);
-  Profile equal{"equal", std::vector<float>(n, 1.0f)}, varying{"uniform", {}}, photo{"photograph", {}};
+  Profile equal{"equal", std::vector<float>(n, 1.0f)}, varying{"uniform", {}},
+      photo{"photograph", {}};
   for (std::size_t j = 0; j < n; ++j) varying.costs.push_back(uniform(rng));
-  const auto loaded = image::loadImage(VELMOOR_FIXTURES "/photos/coffee.png", image::FormatCode::Png);
+  const auto loaded =
+      image::loadImage(VELMOOR_FIXTURES "/photos/coffee.png", image::FormatCode::Png);
   const image::Image& picture = *loaded.image;
-  const auto costs = adaptive::hillCosts(picture.truecolourPixels(), picture.width(),
-                                         picture.height(), 3);
+  const auto costs =
+      adaptive::hillCosts(picture.truecolourPixels(), picture.width(), picture.height(), 3);
   for (std::size_t j = 0; j < n; ++j) photo.costs.push_back(costs[rng() % costs.size()]);
   return {equal, varying, photo};
 }
