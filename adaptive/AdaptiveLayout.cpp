@@ -4,6 +4,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "adaptive/KeyedOrder.h"
@@ -49,7 +52,18 @@ class PackedBits {
     for (std::size_t w = 0; w < words_.size(); ++w) {
       const std::size_t first = 64 * w, count = std::min<std::size_t>(64, lowBits.size() - first);
       std::uint64_t word = 0;
-      for (std::size_t b = 0; b < count; ++b) word |= std::uint64_t{lowBits[first + b] & 1u} << b;
+      if (count == 64) {
+        // Eight values at a time: their lowest bits, one per byte, gathered into the top byte
+        // of a product (bit 8k of the masked word lands on bit 56 + k).
+        for (std::size_t b = 0; b < 64; b += 8) {
+          std::uint64_t eight;
+          std::memcpy(&eight, lowBits.data() + first + b, 8);
+          if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+          word |= (((eight & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << b;
+        }
+      } else {
+        for (std::size_t b = 0; b < count; ++b) word |= std::uint64_t{lowBits[first + b] & 1u} << b;
+      }
       words_[w] = word;
     }
   }
@@ -60,44 +74,87 @@ class PackedBits {
   std::vector<std::uint64_t> words_;
 };
 
-// The elements at places [begin, end) of the order.
-std::vector<std::uint64_t> elementsAt(const KeyedOrder& order, std::uint64_t begin,
-                                      std::uint64_t end) {
-  std::vector<std::uint64_t> elements(end - begin);
-  order.elementsAt(begin, elements);
-  return elements;
+void prefetchBit(std::span<const std::uint8_t> bits, std::uint64_t e) {
+  __builtin_prefetch(bits.data() + e);
 }
+void prefetchBit(const PackedBits& bits, std::uint64_t e) { __builtin_prefetch(bits.wordOf(e)); }
 
-// The lowest bits at places [begin, end) of the order.
+// The lowest bits at places [begin, end) of the order, the places mapped a cache-sized run at a
+// time and each bit asked for well ahead, so that many reads wait at once.
 template <typename Bits>
 std::vector<std::uint8_t> gatherBits(const KeyedOrder& order, const Bits& lowBits,
                                      std::uint64_t begin, std::uint64_t end) {
-  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-  std::vector<std::uint8_t> bits(elements.size());
-  for (std::size_t k = 0; k < elements.size(); ++k) bits[k] = lowBits[elements[k]] & 1;
+  constexpr std::size_t kRun = 4096, kAhead = 32;
+  std::vector<std::uint8_t> bits(end - begin);
+  std::vector<std::uint64_t> elements(std::min<std::uint64_t>(kRun, end - begin));
+  for (std::uint64_t first = begin; first < end; first += elements.size()) {
+    const std::span<std::uint64_t> run =
+        std::span(elements).first(std::min<std::uint64_t>(kRun, end - first));
+    order.elementsAt(first, run);
+    std::uint8_t* to = bits.data() + (first - begin);
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (k + kAhead < run.size()) prefetchBit(lowBits, run[k + kAhead]);
+      to[k] = lowBits[run[k]] & 1;
+    }
+  }
   return bits;
 }
 
-// Embeds `message` at places [begin, end) and adds the elements it changes to `changed`.
-void embedRun(const KeyedOrder& order, const PackedBits& lowBits, std::span<const float> costs,
-              std::uint64_t begin, std::uint64_t end, std::span<const std::uint8_t> message,
-              std::vector<std::uint64_t>& changed) {
-  const std::vector<std::uint64_t> elements = elementsAt(order, begin, end);
-  std::vector<std::uint8_t> bits(elements.size());
-  std::vector<float> placeCosts(elements.size());
+// The elements whose lowest bits change, one bit each: the segments' lists marked here one after
+// another, then read out in increasing order, which takes less time than sorting them.
+class ChangedElements {
+ public:
+  explicit ChangedElements(std::uint64_t elements) : words_((elements + 63) / 64) {}
+  void add(std::span<const std::uint64_t> elements) {
+    for (const std::uint64_t e : elements) words_[e / 64] |= std::uint64_t{1} << (e % 64);
+  }
+  std::vector<std::uint64_t> list() const {
+    std::vector<std::uint64_t> elements;
+    for (std::size_t w = 0; w < words_.size(); ++w)
+      for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+        elements.push_back(64 * w + static_cast<unsigned>(std::countr_zero(word)));
+    return elements;
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// What a worker embeds a segment with, kept for its next segment: fresh blocks for every segment
+// had the kernel zero more pages than the picture has.
+struct SegmentWork {
+  TrellisMemory trellis;
+  std::vector<std::uint64_t> elements;
+  std::vector<std::uint8_t> bits;
+  std::vector<float> costs;
+};
+
+// Embeds `message` at places [begin, end); returns the elements it changes.
+std::vector<std::uint64_t> embedRun(const KeyedOrder& order, const PackedBits& lowBits,
+                                    std::span<const float> costs, std::uint64_t begin,
+                                    std::uint64_t end, std::span<const std::uint8_t> message,
+                                    SegmentWork& work) {
+  std::vector<std::uint64_t>& elements = work.elements;
+  elements.resize(end - begin);
+  order.elementsAt(begin, elements);
+  work.bits.resize(elements.size());
+  work.costs.resize(elements.size());
   // Costs and bits are read all over the picture: asked for well ahead, many reads wait at once.
   constexpr std::size_t kAhead = 32;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (k + kAhead < elements.size()) {
       __builtin_prefetch(costs.data() + elements[k + kAhead]);
-      __builtin_prefetch(lowBits.wordOf(elements[k + kAhead]));
+      prefetchBit(lowBits, elements[k + kAhead]);
     }
-    bits[k] = lowBits[elements[k]];
-    placeCosts[k] = costs[elements[k]];
+    work.bits[k] = lowBits[elements[k]];
+    work.costs[k] = costs[elements[k]];
   }
-  const std::vector<std::uint8_t> stego = embedSyndrome(bits, placeCosts, message);
+  const std::vector<std::uint8_t> stego =
+      embedSyndrome(work.bits, work.costs, message, kConstraintHeight, &work.trellis);
+  std::vector<std::uint64_t> changed;
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != bits[k]) changed.push_back(elements[k]);
+    if (stego[k] != work.bits[k]) changed.push_back(elements[k]);
+  return changed;
 }
 
 }  // namespace
@@ -128,23 +185,22 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
 
   const KeyedOrder order(keys.order, n);
   const PackedBits packed(lowBits);
-  std::vector<std::uint64_t> changed;
-  embedRun(order, packed, costs, 0, kHeaderElements, std::span(bits).first(kHeaderBytes * 8),
-           changed);
+  ChangedElements changed(n);
+  std::vector<SegmentWork> work(parallelWorkers());
+  changed.add(embedRun(order, packed, costs, 0, kHeaderElements,
+                       std::span(bits).first(kHeaderBytes * 8), work[0]));
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
-  std::vector<std::vector<std::uint64_t>> segmentChanges(segments.size());
-  parallelFor(segments.size(), [&](std::size_t k) {
+  std::mutex marking;
+  parallelFor(segments.size(), [&](std::size_t k, std::size_t worker) {
     const Segment& s = segments[k];
-    embedRun(order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
-             body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), segmentChanges[k]);
+    const std::vector<std::uint64_t> segmentChanges = embedRun(
+        order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
+        body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), work[worker]);
+    const std::lock_guard lock(marking);
+    changed.add(segmentChanges);
   });
-  for (auto& c : segmentChanges) {
-    changed.insert(changed.end(), c.begin(), c.end());
-    std::vector<std::uint64_t>().swap(c);
-  }
-  std::sort(changed.begin(), changed.end());
-  return changed;
+  return changed.list();
 }
 
 std::optional<std::vector<std::uint8_t>> extractPayload(const LayoutKeys& keys,

@@ -1,207 +1,196 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Written here rather than taken from a library: Debian ships no syndrome-trellis coder, and the
-// Viterbi pass is the layout's hot loop (2^height states for every colour value), so its state
-// costs are stepped eight at a time with AVX2 where the processor has it (chosen at run time),
-// else four at a time with SSE2.
+// Viterbi pass is the layout's hot loop (2^height states for every colour value). Path costs are
+// 16-bit integers, saturating at 65535 (no path), so that eight states step at once in a 128-bit
+// register with one byte shuffle for the partner states (chosen at run time where the processor
+// has AVX2, for its three-operand forms; a 256-bit register would need a slow cross-lane swap on
+// processors that split it in two). A plain pass of the same arithmetic gives the same words
+// elsewhere.
 #include "adaptive/SyndromeTrellisCode.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
 #include "adaptive/Mix64.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define VELMOOR_TRELLIS_AVX2 1
+#define VELMOOR_TRELLIS_VECTOR 1
 #else
-#define VELMOOR_TRELLIS_AVX2 0
+#define VELMOOR_TRELLIS_VECTOR 0
 #endif
 
 namespace velmoor::adaptive {
 
 namespace {
 
-constexpr float kUnreachable = std::numeric_limits<float>::infinity();
+using PathCost = std::uint16_t;
+constexpr PathCost kNoPath = 0xffff;
 
 void checkHeight(int height) {
   if (height < kMinConstraintHeight || height > kMaxConstraintHeight)
     throw std::invalid_argument("constraint height out of range");
 }
 
-// One element's step over all states: the state s is reached from s with the element's bit 0,
-// or from s ^ column with bit 1; each pays `changeCost` when its bit differs from the cover's.
-// Bit s of `pointers` records which one was cheaper.
-#if defined(__SSE2__)
-template <int Low>
-__m128 swapLanes(__m128 v) {
-  if constexpr (Low == 0) return v;
-  if constexpr (Low == 1) return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-  if constexpr (Low == 2) return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
-  if constexpr (Low == 3) return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
-
-template <int Low>
-void stepStates(const float* from, float* to, std::uint64_t* pointers, std::uint32_t column,
-                float keepCost, float flipCost, std::size_t states) {
-  const __m128 keep = _mm_set1_ps(keepCost), flip = _mm_set1_ps(flipCost);
-  const std::size_t partner = column >> 2;
-  std::uint64_t word = 0;
-  for (std::size_t b = 0; b < states / 4; ++b) {
-    const __m128 viaZero = _mm_add_ps(_mm_loadu_ps(from + 4 * b), keep);
-    const __m128 viaOne = _mm_add_ps(swapLanes<Low>(_mm_loadu_ps(from + 4 * (b ^ partner))), flip);
-    const __m128 one = _mm_cmplt_ps(viaOne, viaZero);
-    _mm_storeu_ps(to + 4 * b, _mm_min_ps(viaZero, viaOne));
-    word |= std::uint64_t(static_cast<unsigned>(_mm_movemask_ps(one))) << (4 * (b & 15));
-    if ((b & 15) == 15 || b + 1 == states / 4) {
-      pointers[b / 16] = word;
-      word = 0;
-    }
-  }
-}
-#endif
-
-void stepStatesPlain(const float* from, float* to, std::uint64_t* pointers, std::uint32_t column,
-                     float keepCost, float flipCost, std::size_t states) {
-  for (std::size_t w = 0; w * 64 < states; ++w) pointers[w] = 0;
-  for (std::size_t s = 0; s < states; ++s) {
-    const float viaZero = from[s] + keepCost, viaOne = from[s ^ column] + flipCost;
-    const bool one = viaOne < viaZero;
-    to[s] = one ? viaOne : viaZero;
-    pointers[s / 64] |= std::uint64_t{one} << (s % 64);
-  }
-}
-
-void stepStates(const float* from, float* to, std::uint64_t* pointers, std::uint32_t column,
-                float keepCost, float flipCost, std::size_t states) {
-#if defined(__SSE2__)
-  if (states >= 4) {
-    switch (column & 3) {
-      case 0:
-        return stepStates<0>(from, to, pointers, column, keepCost, flipCost, states);
-      case 1:
-        return stepStates<1>(from, to, pointers, column, keepCost, flipCost, states);
-      case 2:
-        return stepStates<2>(from, to, pointers, column, keepCost, flipCost, states);
-      default:
-        return stepStates<3>(from, to, pointers, column, keepCost, flipCost, states);
-    }
-  }
-#endif
-  stepStatesPlain(from, to, pointers, column, keepCost, flipCost, states);
-}
-
-// The end of a block: only states whose lowest bit is the block's message bit go on, shifted
-// down by one; the others' costs are taken back to near zero so that sums stay exact.
-void closeBlock(const float* from, float* to, std::uint8_t messageBit, std::size_t states) {
-  float least = kUnreachable;
-  for (std::size_t s = 0; s < states / 2; ++s) least = std::min(least, from[2 * s + messageBit]);
-  for (std::size_t s = 0; s < states / 2; ++s) to[s] = from[2 * s + messageBit] - least;
-  std::fill(to + states / 2, to + states, kUnreachable);
+PathCost addCost(PathCost a, PathCost b) {
+  return static_cast<PathCost>(std::min<unsigned>(unsigned{a} + b, kNoPath));
 }
 
 // What the forward pass reads: the cover's bits, their costs, the message and the submatrix.
 struct Trellis {
   std::span<const std::uint8_t> bits;  // 0 or 1
-  std::span<const float> costs;
+  std::span<const std::uint16_t> costs;
   std::span<const std::uint8_t> message;
   std::vector<std::uint32_t> columns;
 };
 
-// Fills every element's back-pointer words and the costs of the final states.
-using ForwardPass = void (*)(const Trellis&, std::uint64_t* pointers, float* finalCosts);
+// Fills every element's back-pointer words (bit s: state s came by a 1) and the final states'
+// costs. Both passes compute the same: state s is reached from s with the element's bit 0, or
+// from s ^ column with bit 1 (a 1 only when strictly cheaper), each paying the cost when its bit
+// differs from the cover's; at a block's end only states whose lowest bit is the block's message
+// bit go on, shifted down by one, and the cheapest is taken off the others (no path stays none).
+using ForwardPass = void (*)(const Trellis&, std::uint64_t* pointers, PathCost* finalCosts);
 
 template <std::size_t States>
-void forwardPortable(const Trellis& t, std::uint64_t* pointers, float* finalCosts) {
+void closeBlockPlain(const PathCost* from, PathCost* to, unsigned messageBit) {
+  PathCost least = kNoPath;
+  for (std::size_t s = 0; s < States / 2; ++s) least = std::min(least, from[2 * s + messageBit]);
+  for (std::size_t s = 0; s < States / 2; ++s) {
+    const PathCost c = from[2 * s + messageBit];
+    to[s] = c == kNoPath ? kNoPath : static_cast<PathCost>(c - least);
+  }
+  std::fill(to + States / 2, to + States, kNoPath);
+}
+
+template <std::size_t States>
+void forwardPlain(const Trellis& t, std::uint64_t* pointers, PathCost* finalCosts) {
   constexpr std::size_t kWords = (States + 63) / 64;
   const std::uint64_t n = t.bits.size(), m = t.message.size();
-  std::vector<float> a(States, kUnreachable), b(States, kUnreachable);
-  float* from = a.data();
-  float* to = b.data();
-  from[0] = 0;
+  PathCost a[States], b[States];
+  std::fill(a, a + States, kNoPath);
+  a[0] = 0;
+  PathCost* from = a;
+  PathCost* to = b;
+  BlockBounds blocks(n, m);
   for (std::uint64_t i = 0, j = 0; i < m; ++i) {
-    for (std::uint64_t p = 0, end = blockStart(i + 1, n, m); j < end; ++j, ++p) {
-      const float cost = t.costs[j];
-      const bool x = t.bits[j];
-      stepStates(from, to, pointers + j * kWords, t.columns[p], x ? cost : 0.0f, x ? 0.0f : cost,
-                 States);
+    for (std::uint64_t p = 0, end = blocks.next(); j < end; ++j, ++p) {
+      const PathCost keep = t.bits[j] ? t.costs[j] : 0, flip = t.bits[j] ? 0 : t.costs[j];
+      const std::uint32_t column = t.columns[p];
+      std::uint64_t* words = pointers + j * kWords;
+      std::fill(words, words + kWords, 0);
+      for (std::size_t s = 0; s < States; ++s) {
+        const PathCost viaZero = addCost(from[s], keep), viaOne = addCost(from[s ^ column], flip);
+        const bool one = viaOne < viaZero;
+        to[s] = one ? viaOne : viaZero;
+        words[s / 64] |= std::uint64_t{one} << (s % 64);
+      }
       std::swap(from, to);
     }
-    closeBlock(from, to, t.message[i] & 1, States);
+    closeBlockPlain<States>(from, to, t.message[i] & 1);
     std::swap(from, to);
   }
   std::copy(from, from + States, finalCosts);
 }
 
-#if VELMOOR_TRELLIS_AVX2
-// Eight states a step, the whole pass with the state count fixed: for height 7 the 16 steps of
-// an element unroll, and the partner of state s, s ^ column, is one lane shuffle of one vector.
+#if VELMOOR_TRELLIS_VECTOR
+// One register's step; returns its lanes that keep the 0 (ties included).
+__attribute__((target("avx2"), always_inline)) inline __m128i stepRegister(
+    const __m128i* from, const __m128i* partner, __m128i* to, __m128i swap, __m128i keep,
+    __m128i flip) {
+  const __m128i viaZero = _mm_adds_epu16(_mm_load_si128(from), keep);
+  const __m128i viaOne = _mm_adds_epu16(_mm_shuffle_epi8(_mm_load_si128(partner), swap), flip);
+  const __m128i least = _mm_min_epu16(viaZero, viaOne);
+  _mm_store_si128(to, least);
+  return _mm_cmpeq_epi16(least, viaZero);
+}
+
+// Eight states a register. The partner of state s, s ^ column, lies in register
+// (s >> 3) ^ (column >> 3), at lane (s & 7) ^ (column & 7): one shuffle of one register.
 template <std::size_t States>
-__attribute__((target("avx2"))) void forwardAvx2(const Trellis& t, std::uint64_t* pointers,
-                                                 float* finalCosts) {
+__attribute__((target("avx2"))) void forwardVector(const Trellis& t, std::uint64_t* pointers,
+                                                   PathCost* finalCosts) {
   constexpr std::size_t kVectors = States / 8, kWords = (States + 63) / 64;
   constexpr std::size_t kVectorsPerWord = std::min<std::size_t>(8, kVectors);
   const std::uint64_t n = t.bits.size(), m = t.message.size();
-  alignas(32) float a[States], b[States];
-  std::fill(a, a + States, kUnreachable);
+  alignas(16) PathCost a[States], b[States];
+  std::fill(a, a + States, kNoPath);
   a[0] = 0;
-  float* from = a;
-  float* to = b;
-  __m256i laneSwaps[8];
+  PathCost* from = a;
+  PathCost* to = b;
+  const auto at = [](PathCost* p, std::size_t v) { return reinterpret_cast<__m128i*>(p + 8 * v); };
+  alignas(16) std::uint8_t swaps[8][16];
   for (int c = 0; c < 8; ++c)
-    laneSwaps[c] = _mm256_setr_epi32(0 ^ c, 1 ^ c, 2 ^ c, 3 ^ c, 4 ^ c, 5 ^ c, 6 ^ c, 7 ^ c);
-  const __m256 unreachable = _mm256_set1_ps(kUnreachable);
+    for (int l = 0; l < 8; ++l) {
+      swaps[c][2 * l] = static_cast<std::uint8_t>(2 * (l ^ c));
+      swaps[c][2 * l + 1] = static_cast<std::uint8_t>(2 * (l ^ c) + 1);
+    }
+  const __m128i none = _mm_set1_epi16(-1);
+  // A block's end keeps the even or the odd lanes, packed into the low half.
+  const __m128i pickEven = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i pickOdd = _mm_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  BlockBounds blocks(n, m);
   for (std::uint64_t i = 0, j = 0; i < m; ++i) {
-    for (std::uint64_t p = 0, end = blockStart(i + 1, n, m); j < end; ++j, ++p) {
-      const float cost = t.costs[j];
-      const bool x = t.bits[j];
-      const __m256 keep = _mm256_set1_ps(x ? cost : 0.0f), flip = _mm256_set1_ps(x ? 0.0f : cost);
+    for (std::uint64_t p = 0, end = blocks.next(); j < end; ++j, ++p) {
+      // Without a branch: the cover's bits are as random as coin tosses.
+      const unsigned cost = t.costs[j], x = 0u - t.bits[j];
+      const __m128i keep = _mm_set1_epi16(static_cast<short>(cost & x));
+      const __m128i flip = _mm_set1_epi16(static_cast<short>(cost & ~x));
       const std::uint32_t column = t.columns[p];
-      const __m256i swap = laneSwaps[column & 7];
+      const __m128i swap = _mm_load_si128(reinterpret_cast<const __m128i*>(swaps[column & 7]));
       const std::size_t partner = column >> 3;
-      // Eight vectors' bits make a word, kept in a register: or-ing into memory would chain
-      // every step to the store before it.
-      for (std::size_t w = 0; w < kWords; ++w) {
-        std::uint64_t word = 0;
+      if constexpr (kVectors == 1) {
+        const __m128i zero =
+            stepRegister(at(from, 0), at(from, partner), at(to, 0), swap, keep, flip);
+        pointers[j] =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xffu;
+      } else {
+        // Two registers' bits per mask, eight registers' to a word, kept in a register: or-ing
+        // into memory would chain every step to the store before it.
 #pragma GCC unroll 8
-        for (std::size_t k = 0; k < kVectorsPerWord; ++k) {
-          const std::size_t v = 8 * w + k;
-          const __m256 viaZero = _mm256_add_ps(_mm256_load_ps(from + 8 * v), keep);
-          const __m256 viaOne = _mm256_add_ps(
-              _mm256_permutevar8x32_ps(_mm256_load_ps(from + 8 * (v ^ partner)), swap), flip);
-          _mm256_store_ps(to + 8 * v, _mm256_min_ps(viaZero, viaOne));
-          const auto one =
-              static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(viaOne, viaZero, _CMP_LT_OQ)));
-          word |= std::uint64_t{one} << (8 * k);
+        for (std::size_t w = 0; w < kWords; ++w) {
+          std::uint64_t word = 0;
+#pragma GCC unroll 4
+          for (std::size_t k = 0; k < kVectorsPerWord; k += 2) {
+            const std::size_t v = 8 * w + k;
+            const __m128i zero0 =
+                stepRegister(at(from, v), at(from, v ^ partner), at(to, v), swap, keep, flip);
+            const __m128i zero1 = stepRegister(at(from, v + 1), at(from, (v + 1) ^ partner),
+                                               at(to, v + 1), swap, keep, flip);
+            const auto ones =
+                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(zero0, zero1))) & 0xffffu;
+            word |= std::uint64_t{ones} << (8 * k);
+          }
+          pointers[j * kWords + w] = word;
         }
-        pointers[j * kWords + w] = word;
       }
       std::swap(from, to);
     }
-    // Close the block: the states whose lowest bit is the message bit go on, halved.
-    const int odd = t.message[i] & 1;
-    __m256 least = unreachable;
-    for (std::size_t v = 0; v < kVectors / 2; ++v) {
-      const __m256 lo = _mm256_load_ps(from + 16 * v), hi = _mm256_load_ps(from + 16 * v + 8);
-      const __m256 picked = odd ? _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))
-                                : _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-      // The shuffle works within 128-bit halves: put the four pairs back in state order.
-      const __m256 ordered = _mm256_castpd_ps(
-          _mm256_permute4x64_pd(_mm256_castps_pd(picked), _MM_SHUFFLE(3, 1, 2, 0)));
-      _mm256_store_ps(to + 8 * v, ordered);
-      least = _mm256_min_ps(least, ordered);
+    const __m128i pick = (t.message[i] & 1) ? pickOdd : pickEven;
+    __m128i least = none;
+    if constexpr (kVectors == 1) {
+      const __m128i kept = _mm_or_si128(_mm_shuffle_epi8(_mm_load_si128(at(from, 0)), pick),
+                                        _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1));
+      _mm_store_si128(at(to, 0), kept);
+      least = kept;
+    } else {
+      for (std::size_t v = 0; v < kVectors / 2; ++v) {
+        const __m128i kept =
+            _mm_unpacklo_epi64(_mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v)), pick),
+                               _mm_shuffle_epi8(_mm_load_si128(at(from, 2 * v + 1)), pick));
+        _mm_store_si128(at(to, v), kept);
+        least = _mm_min_epu16(least, kept);
+      }
+      for (std::size_t v = kVectors / 2; v < kVectors; ++v) _mm_store_si128(at(to, v), none);
     }
-    least = _mm256_min_ps(least, _mm256_permute2f128_ps(least, least, 1));
-    least = _mm256_min_ps(least, _mm256_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-    least = _mm256_min_ps(least, _mm256_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-    for (std::size_t v = 0; v < kVectors / 2; ++v)
-      _mm256_store_ps(to + 8 * v, _mm256_sub_ps(_mm256_load_ps(to + 8 * v), least));
-    for (std::size_t v = kVectors / 2; v < kVectors; ++v) _mm256_store_ps(to + 8 * v, unreachable);
+    const __m128i cheapest =
+        _mm_set1_epi16(static_cast<short>(_mm_extract_epi16(_mm_minpos_epu16(least), 0)));
+    for (std::size_t v = 0; v < std::max<std::size_t>(1, kVectors / 2); ++v) {
+      const __m128i c = _mm_load_si128(at(to, v));
+      _mm_store_si128(at(to, v),
+                      _mm_or_si128(_mm_subs_epu16(c, cheapest), _mm_cmpeq_epi16(c, none)));
+    }
     std::swap(from, to);
   }
   std::copy(from, from + States, finalCosts);
@@ -211,11 +200,11 @@ __attribute__((target("avx2"))) void forwardAvx2(const Trellis& t, std::uint64_t
 template <int Height>
 ForwardPass forwardPassOf() {
   constexpr std::size_t kStates = std::size_t{1} << Height;
-#if VELMOOR_TRELLIS_AVX2
-  if constexpr (kStates >= 16)
-    if (__builtin_cpu_supports("avx2")) return forwardAvx2<kStates>;
+#if VELMOOR_TRELLIS_VECTOR
+  if constexpr (kStates >= 8)
+    if (__builtin_cpu_supports("avx2")) return forwardVector<kStates>;
 #endif
-  return forwardPortable<kStates>;
+  return forwardPlain<kStates>;
 }
 
 ForwardPass forwardPass(int height) {
@@ -225,6 +214,63 @@ ForwardPass forwardPass(int height) {
       forwardPassOf<6>,  forwardPassOf<7>,  forwardPassOf<8>, forwardPassOf<9>,
       forwardPassOf<10>, forwardPassOf<11>, forwardPassOf<12>};
   return kPasses[height - kMinConstraintHeight]();
+}
+
+// The word the trellis chose: back from the cheapest final state, undoing each block's shift
+// with its message bit.
+std::vector<std::uint8_t> tracedWord(const Trellis& t, const std::uint64_t* pointers,
+                                     std::span<const PathCost> finalCosts, int height) {
+  const std::uint64_t n = t.bits.size(), m = t.message.size();
+  const std::size_t states = std::size_t{1} << height, words = (states + 63) / 64;
+  std::vector<std::uint8_t> word(n);
+  std::size_t state = std::min_element(finalCosts.begin(), finalCosts.end()) - finalCosts.begin();
+  BlockBounds blocks(n, m, true);
+  for (std::uint64_t i = m, end = n; i-- > 0;) {
+    state = ((state << 1) | (t.message[i] & 1)) & (states - 1);
+    const std::uint64_t start = blocks.previous();
+    for (std::uint64_t j = end; j-- > start;) {
+      // The element's words are loaded before the state is known, then one is picked: the state
+      // chains every step to the one before, and a load on that chain would lengthen it.
+      const std::uint64_t* at = pointers + j * words;
+      const std::uint64_t low = at[0], high = words > 1 ? at[1] : 0;
+      const std::uint64_t pointerWord = words > 2 ? at[state / 64] : ((state & 64) ? high : low);
+      const auto one = static_cast<std::uint32_t>(pointerWord >> (state % 64)) & 1u;
+      word[j] = static_cast<std::uint8_t>(one);
+      state ^= t.columns[j - start] & (0u - one);  // no branch: a coin toss to predict
+    }
+    end = start;
+  }
+  return word;
+}
+
+// The mean number of bits the optimal simulator carries per element at this price.
+double bitsPerElementAt(std::span<const float> costs, double price) {
+  double bits = 0;
+  for (const float cost : costs) {
+    const double z = price * cost;
+    if (z > 700) continue;
+    // h(p) for p = 1 / (1 + e^z): ln(1 + e^-z) + z p, in nats.
+    const double p = 1 / (1 + std::exp(z));
+    bits += std::log1p(std::exp(-z)) + z * p;
+  }
+  return bits / std::log(2.0) / static_cast<double>(costs.size());
+}
+
+// The price lambda at which the simulator carries `rate` bits per element, from a sample of
+// the costs (the rest of the price's search is a pass over at most this many).
+double payloadPrice(std::span<const float> costs, double rate) {
+  constexpr std::size_t kSample = 1024;
+  std::vector<float> sample;
+  const std::size_t stride = std::max<std::size_t>(1, costs.size() / kSample);
+  for (std::size_t j = 0; j < costs.size(); j += stride) sample.push_back(costs[j]);
+  // The rate falls as the price rises; bisect its binary logarithm, to within a fifth of a
+  // percent of the price (finer would change no cost by a unit that matters).
+  double low = -80, high = 80;
+  for (int k = 0; k < 16; ++k) {
+    const double mid = (low + high) / 2;
+    (bitsPerElementAt(sample, std::exp2(mid)) > rate ? low : high) = mid;
+  }
+  return std::exp2((low + high) / 2);
 }
 
 }  // namespace
@@ -249,9 +295,10 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
   if (n < m) throw std::invalid_argument("fewer elements than message bits");
   const std::vector<std::uint32_t> columns = submatrixColumns((n + m - 1) / m, height);
   std::uint32_t state = 0;
+  BlockBounds blocks(n, m);
   for (std::uint64_t i = 0, j = 0; i < m; ++i) {
     // Without a branch: the bits are as random as coin tosses, and so would its guesses be.
-    for (std::uint64_t p = 0, end = blockStart(i + 1, n, m); j < end; ++j, ++p)
+    for (std::uint64_t p = 0, end = blocks.next(); j < end; ++j, ++p)
       state ^= columns[p] & (0u - (bits[j] & 1u));
     message[i] = state & 1;
     state >>= 1;
@@ -259,35 +306,52 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
   return message;
 }
 
+std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size_t messageBits) {
+  std::vector<std::uint16_t> quantized(costs.size());
+  if (costs.empty()) return quantized;
+  const double rate = std::min(1.0, double(messageBits) / double(costs.size()));
+  const double scale = kCostUnitsPerPrice * payloadPrice(costs, rate);
+  for (std::size_t j = 0; j < costs.size(); ++j)
+    quantized[j] =
+        static_cast<std::uint16_t>(std::min<double>(costs[j] * scale + 0.5, kMostQuantizedCost));
+  return quantized;
+}
+
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const float> costs,
-                                        std::span<const std::uint8_t> message, int height) {
+                                        std::span<const std::uint8_t> message, int height,
+                                        TrellisMemory* memory) {
+  if (costs.size() != coverBits.size()) throw std::invalid_argument("one cost per element");
+  return embedSyndrome(coverBits, quantizeCosts(costs, message.size()), message, height, memory);
+}
+
+std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
+                                        std::span<const std::uint16_t> costs,
+                                        std::span<const std::uint8_t> message, int height,
+                                        TrellisMemory* memory) {
   checkHeight(height);
   const std::uint64_t n = coverBits.size(), m = message.size();
   if (costs.size() != n) throw std::invalid_argument("one cost per element");
-  std::vector<std::uint8_t> stego(coverBits.begin(), coverBits.end());
-  for (std::uint8_t& b : stego) b &= 1;
-  if (m == 0) return stego;
+  std::vector<std::uint8_t> cover(coverBits.begin(), coverBits.end());
+  for (std::uint8_t& b : cover) b &= 1;
+  if (m == 0) return cover;
   if (n < m) throw std::invalid_argument("fewer elements than message bits");
+
+  if (std::any_of(costs.begin(), costs.end(), [](auto c) { return c > kMostIntegerCost; }))
+    throw std::invalid_argument("integer cost out of range");
 
   const std::size_t states = std::size_t{1} << height;
   const std::size_t words = (states + 63) / 64;
-  const Trellis trellis{stego, costs, message, submatrixColumns((n + m - 1) / m, height)};
-  // Bit s of element j: state s came by a 1. Every word is written by the forward pass.
-  const auto pointers = std::make_unique_for_overwrite<std::uint64_t[]>(n * words);
-  std::vector<float> finalCosts(states);
-  forwardPass(height)(trellis, pointers.get(), finalCosts.data());
-
-  // Back from the cheapest final state, undoing each block's shift with its message bit.
-  std::size_t state = std::min_element(finalCosts.begin(), finalCosts.end()) - finalCosts.begin();
-  for (std::uint64_t i = m; i-- > 0;) {
-    state = ((state << 1) | (message[i] & 1)) & (states - 1);
-    for (std::uint64_t j = blockStart(i + 1, n, m), start = blockStart(i, n, m); j-- > start;) {
-      const bool one = (pointers[j * words + state / 64] >> (state % 64)) & 1;
-      stego[j] = one;
-      if (one) state ^= trellis.columns[j - start];
-    }
-  }
+  TrellisMemory ownMemory;
+  std::uint64_t* pointers = (memory ? *memory : ownMemory).words(n * words);
+  std::vector<PathCost> finalCosts(states);
+  const Trellis trellis{cover, costs, message, submatrixColumns((n + m - 1) / m, height)};
+  forwardPass(height)(trellis, pointers, finalCosts.data());
+  std::vector<std::uint8_t> stego = tracedWord(trellis, pointers, finalCosts, height);
+  // Cheap beside the search, and a wrong word would lose the hidden file without a word.
+  const std::vector<std::uint8_t> carried = extractSyndrome(stego, m, height);
+  for (std::uint64_t i = 0; i < m; ++i)
+    if (carried[i] != (message[i] & 1)) throw std::logic_error("the trellis lost its path");
   return stego;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,10 +29,45 @@ inline constexpr int kMaxConstraintHeight = 12;
 // the code.
 std::vector<std::uint32_t> submatrixColumns(std::uint64_t width, int height);
 
-// The first element of block i of a segment of n elements carrying m bits.
-inline std::uint64_t blockStart(std::uint64_t i, std::uint64_t n, std::uint64_t m) {
-  return i * n / m;
-}
+// The blocks of a segment of n elements carrying m bits one after another: block i starts at
+// floor(i * n / m), found without a division per block (a division costs as much as stepping
+// the trellis over several elements). Starts at block 0 (next() gives the end of block 0) or,
+// with `fromEnd`, after the last block (previous() gives the start of block m - 1).
+class BlockBounds {
+ public:
+  BlockBounds(std::uint64_t n, std::uint64_t m, bool fromEnd = false)
+      : m_(m), quotient_(n / m), remainder_(n % m), bound_(fromEnd ? n : 0) {}
+  std::uint64_t next() {
+    bound_ += quotient_;
+    excess_ += remainder_;
+    if (excess_ >= m_) excess_ -= m_, ++bound_;
+    return bound_;
+  }
+  std::uint64_t previous() {
+    if (excess_ < remainder_) excess_ += m_, --bound_;
+    excess_ -= remainder_;
+    bound_ -= quotient_;
+    return bound_;
+  }
+
+ private:
+  std::uint64_t m_, quotient_, remainder_, bound_;
+  std::uint64_t excess_ = 0;  // (i * n) mod m for the bound of block i
+};
+
+// Back-pointer memory kept from one segment to the next by whoever codes many: a fresh block for
+// every segment costs the kernel about as much time zeroing its pages as the way back takes.
+class TrellisMemory {
+ public:
+  std::uint64_t* words(std::size_t count) {
+    if (count > size_) words_ = std::make_unique_for_overwrite<std::uint64_t[]>(size_ = count);
+    return words_.get();
+  }
+
+ private:
+  std::unique_ptr<std::uint64_t[]> words_;
+  std::size_t size_ = 0;
+};
 
 // The message of `messageBits` bits (one per byte, 0 or 1) that `bits` (0 or 1) carries.
 std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
@@ -40,11 +76,33 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
 // The lowest bits nearest to `coverBits` in total cost whose syndrome is `message`: changing
 // element j costs costs[j], which must be finite and not negative. Needs at least as many
 // elements as message bits. Memory: 2^height bits per element for the back-pointers, so callers
-// split long covers into segments.
+// split long covers into segments. The costs are taken as integers (quantizeCosts) for the
+// trellis's 16-bit arithmetic, so the cheapest word is found to within that rounding.
 std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
                                         std::span<const float> costs,
                                         std::span<const std::uint8_t> message,
-                                        int height = kConstraintHeight);
+                                        int height = kConstraintHeight,
+                                        TrellisMemory* memory = nullptr);
+
+// The same with integer costs of at most kMostIntegerCost: the cheapest word exactly. Path costs
+// are 16-bit and saturate, which the cheapest path never does (it pays at most one change a
+// block beyond the cheapest state at the block's start, which is taken as zero); a path left
+// more than 65534 behind is dropped.
+std::vector<std::uint8_t> embedSyndrome(std::span<const std::uint8_t> coverBits,
+                                        std::span<const std::uint16_t> costs,
+                                        std::span<const std::uint8_t> message,
+                                        int height = kConstraintHeight,
+                                        TrellisMemory* memory = nullptr);
+
+// Costs as integers for a message of `messageBits` bits: in units of 1/kCostUnitsPerPrice of the
+// price lambda at which the optimal embedding simulator (changing element j with probability
+// 1 / (1 + exp(lambda * cost_j))) carries the message, and capped at kMostQuantizedCost, a cost
+// whose change that simulator makes once in e^32 times. Only cost ratios near the price matter
+// to the code, and these keep them to within one unit.
+inline constexpr double kCostUnitsPerPrice = 128;
+inline constexpr std::uint16_t kMostQuantizedCost = 4096;
+inline constexpr std::uint16_t kMostIntegerCost = 32767;
+std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size_t messageBits);
 
 // Independent segments of at most `maxElements` elements, each carrying its share of the
 // message: the elements and bits of segment k start at k * n / K and k * m / K, where K is the

@@ -26,8 +26,10 @@ void HillCostsAt12Mpx(benchmark::State& state) {
 }
 BENCHMARK(HillCostsAt12Mpx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// One segment of the layout's body at a quarter of a bit per element.
+// One segment of the layout's body at a quarter of a bit per element, at the constraint height
+// given (7 is the layout's).
 void TrellisSegment(benchmark::State& state) {
+  const auto height = static_cast<int>(state.range(0));
   const std::size_t n = adaptive::kSegmentElements, m = n / 4;
   std::mt19937_64 rng(1);
   std::vector<std::uint8_t> bits(n), message(m);
@@ -38,12 +40,16 @@ void TrellisSegment(benchmark::State& state) {
   }
   for (auto& b : message) b = rng() & 1;
   for (auto _ : state) {
-    auto stego = adaptive::embedSyndrome(bits, costs, message);
+    auto stego = adaptive::embedSyndrome(bits, costs, message, height);
     benchmark::DoNotOptimize(stego.data());
   }
   state.SetItemsProcessed(std::int64_t(state.iterations() * n));
 }
-BENCHMARK(TrellisSegment)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TrellisSegment)
+    ->DenseRange(7, 10)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 std::vector<std::uint8_t> oneMegabyte() {
   std::mt19937_64 rng(2);

@@ -58,10 +58,10 @@ double directCost(const std::vector<std::uint8_t>& v, std::uint32_t w, std::uint
   return std::min(s / 225, double(kWetCost));
 }
 
-// 70 rows make three bands: each reads its neighbours' rows through every filter.
+// 260 rows make three bands: each reads its neighbours' rows through every filter.
 TEST(HillCosts, BandsAgreeWithTheDefinition) {
   std::mt19937 rng(5);
-  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{23, 70}, {1, 9}, {40, 3}}) {
+  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{23, 260}, {1, 9}, {40, 3}}) {
     std::vector<std::uint8_t> values(std::size_t{w} * h);
     for (auto& v : values) v = static_cast<std::uint8_t>(rng() % 256);
     const std::vector<float> costs = hillChannelCosts({values.data(), w, h, 1});

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "SimulatorBound.h"
 #include "adaptive/SyndromeTrellisCode.h"
 
 namespace velmoor::adaptive {
@@ -51,21 +52,33 @@ TEST(SyndromeTrellisCode, CarriesTheMessageAtEveryRateAndHeight) {
   }
 }
 
-// Every word with the right syndrome, tried one by one: the trellis finds the cheapest.
+// Every word with the right syndrome, tried one by one: with integer costs the trellis finds the
+// cheapest, and with float costs one within the rounding of its quantized costs.
 TEST(SyndromeTrellisCode, FindsTheCheapestWordWithTheSyndrome) {
-  // Height 4 takes the vector pass where the machine has one, height 3 the plain one.
-  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+  // Height 2 takes the plain pass, 3 the vector pass's one-register form, 4 its general one.
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
     const std::size_t n = 12, m = 5;
-    const int height = 3 + seed % 2;
+    const int height = 2 + static_cast<int>(seed % 3);
     const Cover c = randomCover(n, m, seed);
-    double best = INFINITY;
+    std::vector<std::uint16_t> integerCosts;
+    for (float cost : c.costs) integerCosts.push_back(static_cast<std::uint16_t>(cost * 3000));
+    const auto integerCost = [&](const std::vector<std::uint8_t>& y) {
+      double total = 0;
+      for (std::size_t j = 0; j < n; ++j) total += y[j] != c.bits[j] ? integerCosts[j] : 0;
+      return total;
+    };
+    double best = INFINITY, bestInteger = INFINITY;
     for (std::uint32_t word = 0; word < (1u << n); ++word) {
       std::vector<std::uint8_t> y(n);
       for (std::size_t j = 0; j < n; ++j) y[j] = (word >> j) & 1;
-      if (extractSyndrome(y, m, height) == c.message) best = std::min(best, changeCost(c, y));
+      if (extractSyndrome(y, m, height) != c.message) continue;
+      best = std::min(best, changeCost(c, y));
+      bestInteger = std::min(bestInteger, integerCost(y));
     }
-    const auto stego = embedSyndrome(c.bits, c.costs, c.message, height);
-    EXPECT_NEAR(changeCost(c, stego), best, 1e-4) << "seed " << seed;
+    EXPECT_EQ(integerCost(embedSyndrome(c.bits, integerCosts, c.message, height)), bestInteger)
+        << "seed " << seed;
+    EXPECT_LE(changeCost(c, embedSyndrome(c.bits, c.costs, c.message, height)), best * 1.02)
+        << "seed " << seed;
   }
 }
 
@@ -77,30 +90,9 @@ TEST(SyndromeTrellisCode, RefusesWhatItCannotCarry) {
   EXPECT_THROW(embedSyndrome(d.bits, d.costs, d.message, 1), std::invalid_argument);
   EXPECT_THROW(embedSyndrome(d.bits, std::span(d.costs).first(39), d.message),
                std::invalid_argument);
-}
-
-// The optimal embedding simulator's bound: changing element j with probability
-// p_j = 1 / (1 + exp(lambda * cost_j)) carries sum h(p_j) bits at expected cost sum p_j cost_j.
-struct Bound {
-  double bits = 0, cost = 0;
-};
-Bound boundAt(const std::vector<float>& costs, double lambda) {
-  Bound b;
-  for (float rho : costs) {
-    const double p = 1.0 / (1.0 + std::exp(lambda * rho));
-    if (p > 0 && p < 1) b.bits -= p * std::log2(p) + (1 - p) * std::log2(1 - p);
-    b.cost += p * rho;
-  }
-  return b;
-}
-// The most bits any embedding could carry at this expected cost.
-double boundBitsAtCost(const std::vector<float>& costs, double cost) {
-  double low = 0, high = 1e3;
-  for (int k = 0; k < 60; ++k) {
-    const double mid = (low + high) / 2;
-    (boundAt(costs, mid).cost > cost ? low : high) = mid;
-  }
-  return boundAt(costs, (low + high) / 2).bits;
+  std::vector<std::uint16_t> tooDear(40, kMostIntegerCost);
+  tooDear[7] = kMostIntegerCost + 1;
+  EXPECT_THROW(embedSyndrome(d.bits, tooDear, d.message), std::invalid_argument);
 }
 
 // Coding loss: the share of the payload the bound would carry at the code's cost that the code
@@ -115,7 +107,7 @@ TEST(SyndromeTrellisCode, CodingLossAgainstTheOptimalSimulator) {
       const Cover c = randomCover(n, m, 7, flat);
       const auto stego = embedSyndrome(c.bits, c.costs, c.message);
       ASSERT_EQ(extractSyndrome(stego, m), c.message);
-      const double loss = 1.0 - double(m) / boundBitsAtCost(c.costs, changeCost(c, stego));
+      const double loss = codingLoss(c.costs, double(m), changeCost(c, stego));
       std::printf("coding loss, height 7, %s costs, rate %.2f: %.1f %%\n",
                   flat ? "equal" : "uniform", rate, 100 * loss);
       EXPECT_LE(loss, flat ? 0.25 : 0.13) << "rate " << rate;

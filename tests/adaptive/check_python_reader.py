@@ -6,7 +6,8 @@
 
 Hides through the real program with and without a passphrase, in several lossless formats,
 takes the envelope out with `extract --raw`, and demands the very same bytes from the reader;
-a clean picture and a wrong key picture read as nothing.
+a clean picture and a wrong key picture read as nothing. One carrier is large enough for the
+body to be split into two segments.
 """
 import os
 import random
@@ -38,32 +39,38 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         at = lambda name: os.path.join(folder, name)
         carrier(at("carrier.png"), 160, 120, 1)
+        # 176 000 pixels: 528 000 values, past one segment of 2^19 body values.
+        carrier(at("large.png"), 440, 400, 2)
+        assert 3 * 440 * 400 - read_adaptive.HEADER_ELEMENTS > read_adaptive.SEGMENT_ELEMENTS
         with open(at("pw"), "w") as f:
             f.write("a passphrase\n")
         for name, size in (("one.bin", 1), ("kilo.bin", 1024)):
             with open(at(name), "wb") as f:
                 f.write(random.Random(size).randbytes(size))
-        cases = [("one.bin", "png", False), ("kilo.bin", "ppm", True), ("one.bin", "bmp", True),
-                 ("kilo.bin", "tif", False)]
-        for message, extension, with_passphrase in cases:
-            out = at(f"hidden-{message}.{extension}")
+        cases = [("one.bin", "png", False, "carrier.png"), ("kilo.bin", "ppm", True, "carrier.png"),
+                 ("one.bin", "bmp", True, "carrier.png"), ("kilo.bin", "tif", False, "carrier.png"),
+                 ("kilo.bin", "png", False, "large.png")]
+        for message, extension, with_passphrase, cover in cases:
+            out = at(f"hidden-{message}-{cover}.{extension}")
             passphrase = ["--passphrase-file", at("pw")] if with_passphrase else []
-            subprocess.run([velmoor, "hide", "-c", at("carrier.png"), "-k", key, "-m", at(message),
+            subprocess.run([velmoor, "hide", "-c", at(cover), "-k", key, "-m", at(message),
                             "-o", out, "-q"] + passphrase, check=True)
-            raw = at(f"raw-{message}-{extension}")
+            raw = at(f"raw-{message}-{cover}-{extension}")
             subprocess.run([velmoor, "extract", "-i", out, "-k", key, "-o", raw, "--raw", "-q"] +
                            passphrase, check=True)
             with open(raw + ".age", "rb") as f:
                 stored = f.read()
             read = read_adaptive.read(out, key, b"a passphrase" if with_passphrase else None)
             if read != stored or not stored.startswith(b"age-encryption.org/v1\n"):
-                print(f"FAIL: {message} in {extension}: the reader does not read the envelope")
+                print(f"FAIL: {message} in {cover} as {extension}: the reader does not read the "
+                      "envelope")
                 failures += 1
             if read_adaptive.read(out, other_key) is not None:
-                print(f"FAIL: {message} in {extension}: another key picture reads something")
+                print(f"FAIL: {message} in {cover} as {extension}: another key picture reads "
+                      "something")
                 failures += 1
             if with_passphrase and read_adaptive.read(out, key) is not None:
-                print(f"FAIL: {message} in {extension}: found without its passphrase")
+                print(f"FAIL: {message} in {cover} as {extension}: found without its passphrase")
                 failures += 1
         if read_adaptive.read(at("carrier.png"), key) is not None:
             print("FAIL: the clean carrier reads as a hide")

@@ -5,11 +5,12 @@
     read_adaptive.py PICTURE KEY_PICTURE [PASSPHRASE_FILE] > envelope.age
 
 Writes the hidden envelope (an age file) to standard output; exit status 1 when the picture
-holds nothing for these keys. Slow (pure Python): meant for small pictures.
+holds nothing for these keys. Works on whole arrays (numpy), a segment at a time.
 """
 import hashlib
 import sys
 
+import numpy as np
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
 from PIL import Image
 
@@ -87,16 +88,20 @@ class KeyedOrder:
                           for r in range(4)]
 
     def permute(self, x):
+        """permute(x) of an array of indices (unsigned 64-bit)."""
         u, v = x % self.a, x // self.a
         for r in range(4):
             u = (u + (mix32(v ^ self.low_keys[r]) >> (32 - self.p))) % self.a
             v = (v + (mix32(u ^ self.high_keys[r]) * self.b >> 32)) % self.b
         return v * self.a + u
 
-    def __getitem__(self, i):
-        x = self.permute(i)
-        while x >= self.n:
-            x = self.permute(x)
+    def places(self, begin, end):
+        """The elements at places begin .. end - 1."""
+        x = self.permute(np.arange(begin, end, dtype=np.uint64))
+        outside = x >= self.n
+        while outside.any():
+            x[outside] = self.permute(x[outside])
+            outside = x >= self.n
         return x
 
 
@@ -104,28 +109,27 @@ def syndrome(bits, m):
     """The m message bits the lowest bits `bits` carry (one segment)."""
     n = len(bits)
     if m == 0:
-        return []
+        return np.zeros(0, dtype=np.uint8)
     w = (n + m - 1) // m
     s = ((HEIGHT << 32) ^ w) & MASK64
     ends = 1 | (1 << (HEIGHT - 1))
-    columns = [(mix64((s + (p + 1) * 0x9e3779b97f4a7c15) & MASK64) & ((1 << HEIGHT) - 1)) | ends
-               for p in range(w)]
-    message, state = [], 0
-    for i in range(m):
-        start, end = i * n // m, (i + 1) * n // m
-        for j in range(start, end):
-            if bits[j]:
-                state ^= columns[j - start]
-        message.append(state & 1)
-        state >>= 1
-    return message
+    columns = np.array([(mix64((s + (p + 1) * 0x9e3779b97f4a7c15) & MASK64)
+                         & ((1 << HEIGHT) - 1)) | ends for p in range(w)], dtype=np.uint64)
+    # Block i: elements i n / m .. (i + 1) n / m - 1; the element at position q has column q.
+    starts = np.array([i * n // m for i in range(m)], dtype=np.int64)
+    lengths = np.diff(np.append(starts, n))
+    positions = np.arange(n) - np.repeat(starts, lengths)
+    ones = np.where(np.asarray(bits) & 1 == 1, columns[positions], np.uint64(0))
+    # What block i's ones add to the state; bit r of it lands in message bit i + r.
+    added = np.bitwise_xor.reduceat(ones, starts)
+    message = np.zeros(m, dtype=np.uint64)
+    for r in range(min(HEIGHT, m)):
+        message[r:] ^= (added[:m - r] >> np.uint64(r)) & np.uint64(1)
+    return message.astype(np.uint8)
 
 
 def to_bytes(bits):
-    out = bytearray(len(bits) // 8)
-    for i, bit in enumerate(bits):
-        out[i // 8] |= bit << (i % 8)
-    return bytes(out)
+    return np.packbits(np.asarray(bits, dtype=np.uint8), bitorder="little").tobytes()
 
 
 def keystream(key, length):
@@ -141,11 +145,12 @@ def read(picture, key_picture, passphrase=None):
 
 def read_elements(values, order_key, whitening_key):
     """The envelope the elements' lowest bits carry under these keys, or None."""
-    n = len(values)
+    low = np.frombuffer(bytes(values), dtype=np.uint8) & 1
+    n = len(low)
     if n <= HEADER_ELEMENTS:
         return None
     order = KeyedOrder(order_key, n)
-    low_bits = lambda begin, end: [int(values[order[i]]) & 1 for i in range(begin, end)]
+    low_bits = lambda begin, end: low[order.places(begin, end)]
     header = bytes(a ^ b for a, b in zip(to_bytes(syndrome(low_bits(0, HEADER_ELEMENTS), 96)),
                                          keystream(whitening_key, 12)))
     if header[:8] != bytes(8):
@@ -159,9 +164,9 @@ def read_elements(values, order_key, whitening_key):
     bits = []
     for k in range(segments):
         begin, end = HEADER_ELEMENTS + k * body // segments, HEADER_ELEMENTS + (k + 1) * body // segments
-        bits += syndrome(low_bits(begin, end), (k + 1) * m // segments - k * m // segments)
+        bits.append(syndrome(low_bits(begin, end), (k + 1) * m // segments - k * m // segments))
     stream = keystream(whitening_key, 12 + length)
-    return bytes(a ^ b for a, b in zip(to_bytes(bits), stream[12:]))
+    return bytes(a ^ b for a, b in zip(to_bytes(np.concatenate(bits)), stream[12:]))
 
 
 def main(reader=read):
