@@ -33,7 +33,7 @@ Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
     packedPassphrase_.reset();
     carrier::SystemRandomBits coins;
     if (jpegCarrier_)
-      adaptive::jpeg::hideInCoefficients(*jpegCarrier_, keys, *message, coins);
+      adaptive::jpeg::hideInCoefficients(*jpegCarrier_, keys, *message, coins, jpegCover_);
     else
       adaptive::hideInPixels(*carrier_, keys, *message, coins);
     lastHidden_ = HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "adaptive/jpeg/CoefficientCover.h"
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
@@ -89,6 +90,8 @@ class HideSession {
   // shown again; an original too small for the new layout is refused as on loading.
   Outcome changeLayout(Layout layout);
   Layout layout() const { return layout_; }
+  // What prices the jpeg layout's changes: J-UNIWARD (the default) or the faster UERD.
+  void useJpegCosts(JpegCosts costs) { jpegCover_.costs = costs; }
   // Checks whether an original is a JPEG file or its pixels came out of a JPEG decompression:
   // a hide into such pixels is detectable with certainty. The front end is asked whether to go
   // on; one that does not ask has the original refused.
@@ -166,7 +169,7 @@ class HideSession {
   keying::KeyMaterial& key_;
   std::optional<image::Image> carrier_;
   std::optional<image::JpegCoefficients> jpegCarrier_;  // the jpeg layout's original instead
-  std::optional<CarrierFacts> jpegFacts_;                // the JPEG original's, before the hide
+  std::optional<CarrierFacts> jpegFacts_;               // the JPEG original's, before the hide
   std::optional<image::Image> originalPreview_;
   std::filesystem::path originalPath_;  // the accepted original's, for the name the save offers
   KeySlot keySlot_;
@@ -182,6 +185,7 @@ class HideSession {
   std::optional<HiddenMessage::Envelope> packed_;
   std::optional<envelope::Passphrase> packedPassphrase_;
   Layout layout_ = Layout::Classic;
+  adaptive::jpeg::CoefficientCoverOptions jpegCover_;
 };
 
 }  // namespace velmoor::runs

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "adaptive/jpeg/CoefficientCover.h"
+
 namespace velmoor::runs {
 
 enum class Layout { Classic, Adaptive, Jpeg };
@@ -21,6 +23,9 @@ inline std::string_view layoutName(Layout layout) {
   }
   return "classic";
 }
+
+// What prices the jpeg layout's changes.
+using JpegCosts = adaptive::jpeg::CoefficientCostFunction;
 
 // Whether the layout stores an envelope keyed by the key picture (and a passphrase).
 inline bool isKeyedLayout(Layout layout) { return layout != Layout::Classic; }

@@ -67,6 +67,10 @@ inline constexpr std::string_view kJpegSourceWayOut =
 inline constexpr std::string_view kJpegFileWayOut =
     "; name a .jpg output to hide in the photograph's own coefficients, hide in a picture that "
     "was never a JPEG, or pass --allow-jpeg-source to hide in its pixels anyway";
+// What `info` says of a JPEG file's pixel capacities, which hide takes only when told.
+inline constexpr std::string_view kPixelLayoutsOfJpegFile =
+    "a JPEG file: hide refuses its pixels, which betray any change, unless --allow-jpeg-source "
+    "is given; the jpeg layout below is what it takes with a .jpg output";
 // A JPEG output is the JPEG carrier itself with some of its coefficients changed by one.
 inline constexpr std::string_view kNotAJpegCarrier =
     "it is not a JPEG file, and a .jpg output is a JPEG photograph with only its own coefficients "
