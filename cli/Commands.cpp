@@ -302,6 +302,7 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   session.useLayout(options.layout);
+  session.useJpegCosts(options.jpegCosts);
   // --allow-jpeg-source has answered already: the picture need not be read for a JPEG's trace.
   session.refuseJpegSources(!options.allowJpegSource);
   // The adaptive layout packs one message file into an envelope of its own.
@@ -341,6 +342,7 @@ int hide(const CommandOptions& options) {
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
       report["layout"] = runs::layoutName(hidden.layout);
+      if (hidden.jpegCosts) report["jpeg_costs"] = runs::jpegCostsName(*hidden.jpegCosts);
       if (hidden.envelope)
         report["envelope"] = {{"files", hidden.envelope->files},
                               {"unpacked_bytes", hidden.envelope->unpackedBytes},

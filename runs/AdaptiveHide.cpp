@@ -39,6 +39,7 @@ Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
     lastHidden_ = HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),
                                 false,           {},
                                 packed_,         jpegCarrier_ ? Layout::Jpeg : Layout::Adaptive};
+    if (jpegCarrier_) lastHidden_->jpegCosts = jpegCover_.costs;
   } catch (const std::bad_alloc&) {
     return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
   } catch (const std::range_error&) {  // a coefficient the code needs may not move

@@ -56,6 +56,8 @@ struct HiddenMessage {
   };
   std::optional<Envelope> envelope;
   Layout layout = Layout::Classic;
+  // The jpeg layout's: what priced the coefficients' changes.
+  std::optional<JpegCosts> jpegCosts = std::nullopt;
 };
 
 class HideSession {

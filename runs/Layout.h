@@ -27,6 +27,10 @@ inline std::string_view layoutName(Layout layout) {
 // What prices the jpeg layout's changes.
 using JpegCosts = adaptive::jpeg::CoefficientCostFunction;
 
+inline std::string_view jpegCostsName(JpegCosts costs) {
+  return costs == JpegCosts::Uerd ? "uerd" : "j-uniward";
+}
+
 // Whether the layout stores an envelope keyed by the key picture (and a passphrase).
 inline bool isKeyedLayout(Layout layout) { return layout != Layout::Classic; }
 

@@ -227,11 +227,14 @@ TEST_F(JpegCommand, AnalyseOfAJpegFileRefusesWhatItCannotPredict) {
 TEST_F(JpegCommand, EitherCostFunctionHidesAFileThatReadsBack) {
   writeJpeg("photo.jpg", {"444", 90, true, 0, false, 0});
   writeRandom("m.bin", 500);
-  for (const std::string costs : {"j-uniward", "UERD"}) {
-    SCOPED_TRACE(costs);
-    const CommandRun hidden =
-        hideIn("photo.jpg", "m.bin", "out.jpg", "--force --jpeg-costs " + costs);
+  struct Costs {
+    std::string option, name;
+  };
+  for (const Costs& c : {Costs{"", "j-uniward"}, Costs{"--jpeg-costs UERD", "uerd"}}) {
+    SCOPED_TRACE(c.name);
+    const CommandRun hidden = hideIn("photo.jpg", "m.bin", "out.jpg", "--force " + c.option);
     ASSERT_EQ(hidden.exitCode, 0) << hidden.output << hidden.errors;
+    EXPECT_EQ(json::parse(hidden.output)["jpeg_costs"], c.name);
     expectOnlyCoefficientsMovedByOne(coefficients("photo.jpg"), coefficients("out.jpg"));
     ASSERT_EQ(extract("out.jpg", "back", "--force").exitCode, 0);
     EXPECT_EQ(readBytes(folder / "back" / "m.bin"), readBytes(folder / "m.bin"));
