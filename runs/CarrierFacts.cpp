@@ -19,8 +19,8 @@ std::uint64_t colourValues(const image::Image& picture) {
 }
 
 CarrierFacts::Jpeg jpegFacts(const image::JpegCoefficients& photograph) {
-  return {adaptive::jpeg::nonzeroAcCoefficients(photograph),
-          adaptive::jpeg::jpegCapacity(photograph), adaptive::jpeg::jpegQuietCapacity(photograph)};
+  const adaptive::jpeg::JpegCapacities capacities = adaptive::jpeg::jpegCapacities(photograph);
+  return {capacities.nonzeroAc, capacities.most, capacities.quiet};
 }
 
 }  // namespace
