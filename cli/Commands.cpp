@@ -558,6 +558,15 @@ void printFacts(const runs::CarrierFacts& facts) {
 }  // namespace
 
 int info(const CommandOptions& options) {
+  // Without a key a JPEG file's facts need only its coefficients: it is decoded once.
+  if (options.key.empty())
+    if (const auto facts = runs::describeJpegFile(options.picture)) {
+      if (!options.json && !options.quiet) printFacts(*facts);
+      json report = pictureFacts(*facts);
+      report["ok"] = true;
+      if (options.json) printJson(report);
+      return kSuccess;
+    }
   std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
   const runs::CarrierFacts facts = runs::describeCarrier(*loaded, options.picture);

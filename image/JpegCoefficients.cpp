@@ -38,6 +38,9 @@ CoefficientsResult loadJpegCoefficients(const std::filesystem::path& path) {
 }
 
 bool startsLikeJpeg(const std::filesystem::path& path) {
+  // Opening a named pipe to read would wait for a writer: only a regular file is looked into.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream file(path, std::ios::binary);
   std::array<char, 3> start{};
   if (!file.read(start.data(), start.size())) return false;

@@ -113,7 +113,7 @@ struct CoefficientsResult {
 CoefficientsResult decodeJpegCoefficients(std::span<const std::uint8_t> bytes);
 CoefficientsResult loadJpegCoefficients(const std::filesystem::path& path);
 // Whether the file begins as every JPEG file does (a start-of-image marker and another marker):
-// worth reading its coefficients. False when it cannot be read.
+// worth reading its coefficients. False when it cannot be read or is no regular file.
 bool startsLikeJpeg(const std::filesystem::path& path);
 
 struct CoefficientsEncodeResult {

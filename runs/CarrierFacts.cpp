@@ -63,6 +63,16 @@ CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph) {
           jpegFacts(photograph)};
 }
 
+std::optional<CarrierFacts> describeJpegFile(const std::filesystem::path& path) {
+  if (!image::startsLikeJpeg(path)) return std::nullopt;
+  const image::CoefficientsResult read = image::loadJpegCoefficients(path);
+  if (!read.coefficients) return std::nullopt;
+  const image::JpegColourSpace space = read.coefficients->colourSpace();
+  if (space != image::JpegColourSpace::YCbCr && space != image::JpegColourSpace::Grey)
+    return std::nullopt;
+  return describeJpegCarrier(*read.coefficients);
+}
+
 std::string pixelCount(const image::Image& picture) {
   return std::to_string(picture.width()) + " x " + std::to_string(picture.height());
 }
