@@ -6,13 +6,13 @@
 #include "adaptive/AdaptiveLayout.h"
 #include "adaptive/LayoutKeys.h"
 #include "adaptive/PixelCover.h"
+#include "analysis/RandomHide.h"
 #include "analysis/Raster.h"
 #include "carrier/RandomBits.h"
 
 namespace velmoor::analysis {
 
-PredictionRefusal checkAdaptivePrediction(const image::Image& carrier,
-                                          std::uint64_t storedBytes) {
+PredictionRefusal checkAdaptivePrediction(const image::Image& carrier, std::uint64_t storedBytes) {
   const std::uint64_t capacity =
       adaptive::layoutCapacity(std::uint64_t{3} * carrier.width() * carrier.height());
   if (capacity == 0) return PredictionRefusal::CarrierTooNarrow;
@@ -23,13 +23,8 @@ PredictionRefusal checkAdaptivePrediction(const image::Image& carrier,
 image::Image hideRandomAdaptively(const image::Image& carrier, std::uint64_t storedBytes,
                                   std::uint64_t seed) {
   image::Image hidden = Raster(carrier).picture();
-  carrier::SeededRandomBits random(seed);
-  adaptive::LayoutKeys keys;
-  random.fill(keys.order);
-  random.fill(keys.whitening);
-  std::vector<std::uint8_t> payload(storedBytes);
-  random.fill(payload);
-  adaptive::hideInPixels(hidden, keys, payload, random);
+  RandomHide hide(seed, storedBytes);
+  adaptive::hideInPixels(hidden, hide.keys, hide.payload, hide.random);
   return hidden;
 }
 

@@ -37,12 +37,12 @@ void removePixels(ValueHistogram& histogram, std::span<const std::uint8_t> pixel
   }
 }
 
-double chiSquareProbability(const ValueHistogram& histogram) {
+double chiSquareProbability(std::span<const std::uint32_t> histogram) {
   // Westfeld's statistic compares the count of 2k with the pair's mean; under replaced lowest
   // bits each term averages 1/2, so the probability tends to 1 as the pairs grow many.
   double statistic = 0;
   int categories = 0;
-  for (std::size_t k = 0; k < histogram.size(); k += 2) {
+  for (std::size_t k = 0; k + 1 < histogram.size(); k += 2) {
     const std::uint32_t total = histogram[k] + histogram[k + 1];
     if (total < kMinimumPairTotal) continue;
     const double expected = total / 2.0;

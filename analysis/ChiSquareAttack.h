@@ -23,9 +23,9 @@ void addPixels(ValueHistogram& histogram, std::span<const std::uint8_t> pixels);
 void removePixels(ValueHistogram& histogram, std::span<const std::uint8_t> pixels);
 
 // The attack's probability that the pairs of values are evened out: 1 - the chi-square
-// distribution function of Westfeld's statistic over the pairs (2k, 2k+1) of every channel
-// that hold enough values. 0 when fewer than two pairs do.
-double chiSquareProbability(const ValueHistogram& histogram);
+// distribution function of Westfeld's statistic over the pairs of entries (2k, 2k+1) that hold
+// enough values. 0 when fewer than two pairs do.
+double chiSquareProbability(std::span<const std::uint32_t> histogram);
 
 // The prefixes the attack tests: one for every 1 % of the picture (at least 1024 pixels apart),
 // each ending at the end of a group of eight pixels or at the end of the picture.

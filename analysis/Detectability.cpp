@@ -220,6 +220,9 @@ bool flagsAfterHiding(Detector detector, const HidingSimulation& simulation, con
       addAdjacencyReadings(readings, picture, {{}, picture}, carrier.width());
       break;
     }
+    case Detector::CoefficientChiSquare:
+    case Detector::CalibratedHistogram:
+      break;  // a JPEG file's, never a classic record's
   }
   return flags(detector, readings);
 }
@@ -275,24 +278,31 @@ std::optional<ReadingRange> predictionInterval(const std::vector<std::optional<d
   return predictionInterval(present);
 }
 
+// A chi-square run is a share of the picture.
+ReadingRange shareInterval(const std::vector<double>& readings) {
+  const ReadingRange range = predictionInterval(readings);
+  return {std::max(range.low, 0.0), std::min(range.high, 1.0)};
+}
+
 }  // namespace
 
 SeedSpread spreadOf(const std::vector<Readings>& hides) {
-  std::vector<double> chiSquareRuns;
-  std::vector<std::optional<double>> stripRs, stripHcf;
+  std::vector<double> chiSquareRuns, coefficientChiSquareRuns;
+  std::vector<std::optional<double>> stripRs, stripHcf, calibratedChange;
   for (const Readings& readings : hides) {
     chiSquareRuns.push_back(readings.chiSquareRun);
+    coefficientChiSquareRuns.push_back(readings.coefficientChiSquareRun);
     stripRs.push_back(readings.stripRs.pooled);
     stripHcf.push_back(readings.stripHcf);
+    calibratedChange.push_back(readings.calibratedChange);
   }
   SeedSpread spread;
   spread.seeds = static_cast<std::uint32_t>(hides.size());
-  spread.chiSquareRun = predictionInterval(chiSquareRuns);
-  // A chi-square run is a share of the picture.
-  spread.chiSquareRun.low = std::max(spread.chiSquareRun.low, 0.0);
-  spread.chiSquareRun.high = std::min(spread.chiSquareRun.high, 1.0);
+  spread.chiSquareRun = shareInterval(chiSquareRuns);
+  spread.coefficientChiSquareRun = shareInterval(coefficientChiSquareRuns);
   spread.stripRs = predictionInterval(stripRs);
   spread.stripHcf = predictionInterval(stripHcf);
+  spread.calibratedChange = predictionInterval(calibratedChange);
   return spread;
 }
 
@@ -306,11 +316,16 @@ SeedSpread spreadOver(const Readings& first, const image::Image& carrier,
 
 static_assert(
     [] {
-      for (std::size_t i = 0; i < kDetectors.size(); ++i)
-        if (kDetectorFacts[i].detector != kDetectors[i]) return false;
-      return true;
+      for (std::size_t i = 0; i < kDetectorFacts.size(); ++i)
+        if (kDetectorFacts[i].detector != static_cast<Detector>(i)) return false;
+      return kDetectorFacts.size() == kDetectors.size() + kCoefficientDetectors.size();
     }(),
     "one row of facts for every detector, in the same order");
+
+std::span<const Detector> detectorsOf(Domain domain) {
+  if (domain == Domain::Coefficients) return kCoefficientDetectors;
+  return kDetectors;
+}
 
 const DetectorFacts& factsOf(Detector detector) {
   return kDetectorFacts.at(static_cast<std::size_t>(detector));
@@ -336,6 +351,10 @@ std::optional<double> readingOf(Detector detector, const Readings& readings) {
       return readings.stripHcf;
     case Detector::ClippedSteps:
       return readings.clippedSteps;
+    case Detector::CoefficientChiSquare:
+      return readings.coefficientChiSquareRun;
+    case Detector::CalibratedHistogram:
+      return readings.calibratedChange;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +22,27 @@ namespace velmoor::analysis {
 // first four read replaced lowest bits and flag at or above their threshold; the adjacency
 // tests read ±1 writing and flag at or below theirs; the histogram test at the limits reads
 // values moved off 0 and 255, and flags at or above its threshold.
-enum class Detector { Rs, Spa, ChiSquare, StripRs, Hcf, StripHcf, ClippedSteps };
+enum class Detector {
+  Rs,
+  Spa,
+  ChiSquare,
+  StripRs,
+  Hcf,
+  StripHcf,
+  ClippedSteps,
+  CoefficientChiSquare,
+  CalibratedHistogram
+};
+// What a report reads: a picture's pixels, or a JPEG file's own quantized DCT coefficients.
+enum class Domain { Pixels, Coefficients };
 inline constexpr std::array<Detector, 7> kDetectors = {
     Detector::Rs,  Detector::Spa,      Detector::ChiSquare,   Detector::StripRs,
     Detector::Hcf, Detector::StripHcf, Detector::ClippedSteps};
+// The classic JPEG attacks (analysis/CoefficientAttacks.h); both flag at or above.
+inline constexpr std::array<Detector, 2> kCoefficientDetectors = {Detector::CoefficientChiSquare,
+                                                                  Detector::CalibratedHistogram};
+// The tests that read a domain, in the report's order.
+std::span<const Detector> detectorsOf(Domain domain);
 
 // Calibrated by bench/calibrate-thresholds.py on 23 photographs to flag about 1 clean reading in
 // 100 per test (every band of a strip's height for the strip tests, a normal fit to whole
@@ -41,6 +59,13 @@ inline constexpr double kStripHcfThreshold = 0.82;
 // read up to 0.1, replacement about 1, ±1 writing 1.4 to 2.4 at 10 % of capacity, but bands of
 // clean photographs beside a small spike read up to 17 (docs/quiet-writing.md).
 inline constexpr double kClippedStepsThreshold = 1.85;
+// Calibrated by bench/jpeg-attacks.py on clean JPEGs of 23 never-JPEG photographs at qualities 75
+// and 95 and checked on the 12 held out (README, "JPEG photographs: the jpeg layout"). No clean
+// file read a chi-square run at all, so any run is flagged. The calibrated histogram's readings
+// have a long tail at quality 95: the threshold is the largest of the 46 tuning files'; held out,
+// it flagged 1 clean file in 24.
+inline constexpr double kCoefficientChiSquareThreshold = 0.01;
+inline constexpr double kCalibratedHistogramThreshold = 0.34;
 
 // The strip RS reads when no payload is named: the rows a record of 1 KB would occupy.
 inline constexpr std::uint32_t kReferencePayloadBytes = 1024;
@@ -69,6 +94,9 @@ struct Readings {
                                        // many rows above it (fewer where the picture ends)
   double stripClipped = 0;             // share of the strip's values at 0 or 255
   std::optional<double> clippedSteps;  // the strip's h(1)/h(0) or h(254)/h(255), the larger
+  // A JPEG file's coefficients (Domain::Coefficients only).
+  double coefficientChiSquareRun = 0;      // share of the blocks, from the first
+  std::optional<double> calibratedChange;  // share of low-frequency AC magnitudes shrunk
 };
 
 // Over several hides of random bits, the readings that scatter most from one hide to the next:
@@ -82,8 +110,13 @@ struct SeedSpread {
   ReadingRange chiSquareRun;
   std::optional<ReadingRange> stripRs;
   std::optional<ReadingRange> stripHcf;
+  // A JPEG file's.
+  ReadingRange coefficientChiSquareRun;
+  std::optional<ReadingRange> calibratedChange;
 };
 inline constexpr std::uint32_t kSpreadSeeds = 5;
+// Each seed of a jpeg-layout prediction is a whole hide with its costs: fewer of them.
+inline constexpr std::uint32_t kJpegSpreadSeeds = 3;
 
 // What is fixed about each test: its name in JSON, where it flags, and which way.
 struct DetectorFacts {
@@ -92,7 +125,7 @@ struct DetectorFacts {
   double threshold;
   bool flagsLowReadings;  // at or below the threshold rather than at or above
 };
-inline constexpr std::array<DetectorFacts, kDetectors.size()> kDetectorFacts = {{
+inline constexpr std::array<DetectorFacts, 9> kDetectorFacts = {{
     {Detector::Rs, "rs", kRsThreshold, false},
     {Detector::Spa, "spa", kSpaThreshold, false},
     {Detector::ChiSquare, "chi_square_run", kChiSquareRunThreshold, false},
@@ -100,6 +133,9 @@ inline constexpr std::array<DetectorFacts, kDetectors.size()> kDetectorFacts = {
     {Detector::Hcf, "hcf", kHcfThreshold, true},
     {Detector::StripHcf, "strip_hcf", kStripHcfThreshold, true},
     {Detector::ClippedSteps, "clipped_steps", kClippedStepsThreshold, false},
+    {Detector::CoefficientChiSquare, "coefficient_chi_square_run", kCoefficientChiSquareThreshold,
+     false},
+    {Detector::CalibratedHistogram, "calibrated_histogram", kCalibratedHistogramThreshold, false},
 }};
 const DetectorFacts& factsOf(Detector detector);
 
@@ -111,11 +147,12 @@ std::optional<double> readingOf(Detector detector, const Readings& readings);
 bool flags(Detector detector, const Readings& readings);
 
 struct Report {
+  Domain domain = Domain::Pixels;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::int32_t capacityBytes = 0;       // what the picture takes as a carrier; 0 when too narrow
   std::uint32_t stripPayloadBytes = 0;  // the payload whose rows the strip covers
-  JpegTraceReading jpeg;                // whether the pixels came out of a JPEG decompression
+  JpegTraceReading jpeg;  // whether the pixels came out of a JPEG decompression (pixels only)
   Readings readings;
 };
 
@@ -134,8 +171,9 @@ enum class PredictionRefusal { None, CarrierTooNarrow, PayloadTooLarge };
 // Whether a carrier takes a payload, by the hide run's own rules.
 PredictionRefusal checkPrediction(const image::Image& carrier, std::uint64_t payloadBytes);
 
-// Where a predicted hide puts the bits: the classic record, or the adaptive layout.
-enum class PredictedLayout { Classic, Adaptive };
+// Where a predicted hide puts the bits: the classic record, the adaptive layout, or the jpeg
+// layout in a JPEG file's coefficients.
+enum class PredictedLayout { Classic, Adaptive, Jpeg };
 
 struct Prediction {
   Report now;  // the carrier as it is, the strip over the payload's rows

@@ -67,14 +67,22 @@ JsonObject stripObject(const Readings& readings, std::uint32_t payloadBytes) {
   return object;
 }
 
-JsonObject flaggedObject(const Readings& readings) {
+JsonObject flaggedObject(const Readings& readings, Domain domain) {
   JsonObject object;
-  for (Detector detector : kDetectors)
+  for (Detector detector : detectorsOf(domain))
     object.add(keyOf(detector), boolean(flags(detector, readings)));
   return object;
 }
 
-void addReadings(JsonObject& object, const Readings& readings, std::uint32_t stripPayloadBytes) {
+void addCoefficientReadings(JsonObject& object, const Readings& readings) {
+  object.add(keyOf(Detector::CoefficientChiSquare), number(readings.coefficientChiSquareRun))
+      .add(keyOf(Detector::CalibratedHistogram), number(readings.calibratedChange))
+      .add("flagged", flaggedObject(readings, Domain::Coefficients));
+}
+
+void addReadings(JsonObject& object, const Readings& readings, std::uint32_t stripPayloadBytes,
+                 Domain domain) {
+  if (domain == Domain::Coefficients) return addCoefficientReadings(object, readings);
   object.add("rs", shareObject(readings.rs))
       .add("spa", shareObject(readings.spa))
       .add("chi_square_run", number(readings.chiSquareRun))
@@ -83,7 +91,7 @@ void addReadings(JsonObject& object, const Readings& readings, std::uint32_t str
       .add("strip_hcf", number(readings.stripHcf))
       .add("strip_clipped", number(readings.stripClipped))
       .add("clipped_steps", number(readings.clippedSteps))
-      .add("flagged", flaggedObject(readings));
+      .add("flagged", flaggedObject(readings, Domain::Pixels));
 }
 
 JsonObject rangeObject(const std::optional<ReadingRange>& range) {
@@ -93,10 +101,15 @@ JsonObject rangeObject(const std::optional<ReadingRange>& range) {
   return object;
 }
 
-JsonObject spreadObject(const SeedSpread& spread) {
+JsonObject spreadObject(const SeedSpread& spread, Domain domain) {
   JsonObject object;
-  object.add("seeds", std::to_string(spread.seeds))
-      .add("chi_square_run", rangeObject(spread.chiSquareRun))
+  object.add("seeds", std::to_string(spread.seeds));
+  if (domain == Domain::Coefficients) {
+    object.add(keyOf(Detector::CoefficientChiSquare), rangeObject(spread.coefficientChiSquareRun))
+        .add(keyOf(Detector::CalibratedHistogram), rangeObject(spread.calibratedChange));
+    return object;
+  }
+  object.add("chi_square_run", rangeObject(spread.chiSquareRun))
       .add("strip_rs", rangeObject(spread.stripRs))
       .add("strip_hcf", rangeObject(spread.stripHcf));
   return object;
@@ -123,16 +136,31 @@ JsonObject jpegTraceObject(const JpegTraceReading& jpeg) {
   return object;
 }
 
+std::string_view layoutName(PredictedLayout layout) {
+  switch (layout) {
+    case PredictedLayout::Adaptive:
+      return "adaptive";
+    case PredictedLayout::Jpeg:
+      return "jpeg";
+    case PredictedLayout::Classic:
+      break;
+  }
+  return "classic";
+}
+
 JsonObject reportObject(const Report& report) {
   JsonObject object;
+  const bool pixels = report.domain == Domain::Pixels;
   object.add("ok", "true")
+      .add("domain", pixels ? "\"pixels\"" : "\"dct\"")
       .add("width", std::to_string(report.width))
       .add("height", std::to_string(report.height))
       .add("capacity_bytes", std::to_string(report.capacityBytes))
-      .add("jpeg_trace", jpegTraceObject(report.jpeg));
-  addReadings(object, report.readings, report.stripPayloadBytes);
+      // A JPEG file read as such was not decompressed: the trace is a pixel picture's.
+      .add("jpeg_trace", pixels ? jpegTraceObject(report.jpeg).inline_() : "null");
+  addReadings(object, report.readings, report.stripPayloadBytes, report.domain);
   JsonObject thresholds;
-  for (Detector detector : kDetectors)
+  for (Detector detector : detectorsOf(report.domain))
     thresholds.add(keyOf(detector), number(thresholdOf(detector)));
   object.add("thresholds", thresholds);
   return object;
@@ -144,16 +172,16 @@ std::string renderJson(const Report& report) { return reportObject(report).multi
 
 std::string renderJson(const Prediction& prediction) {
   JsonObject object = reportObject(prediction.now);
+  const Domain domain = prediction.now.domain;
   object.add("payload_bytes", std::to_string(prediction.payloadBytes))
       .add("writing",
            prediction.writing == carrier::Writing::Matching ? "\"matching\"" : "\"replacement\"")
-      .add("layout",
-           prediction.layout == PredictedLayout::Adaptive ? "\"adaptive\"" : "\"classic\"");
+      .add("layout", "\"" + std::string(layoutName(prediction.layout)) + "\"");
   JsonObject predicted;
-  addReadings(predicted, prediction.after, prediction.payloadBytes);
-  object.add("predicted", predicted).add("spread", spreadObject(prediction.spread));
-  // Not searched for the adaptive layout, where every step would be a whole hide.
-  if (prediction.layout == PredictedLayout::Adaptive) {
+  addReadings(predicted, prediction.after, prediction.payloadBytes, domain);
+  object.add("predicted", predicted).add("spread", spreadObject(prediction.spread, domain));
+  // Not searched for the keyed layouts, where every step would be a whole hide.
+  if (prediction.layout != PredictedLayout::Classic) {
     object.add("largest_unflagged_payload", "null");
   } else {
     JsonObject largest;

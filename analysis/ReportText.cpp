@@ -30,6 +30,10 @@ std::string detectorName(Detector detector, const Readings& readings) {
       return "Adjacency HCF-COM, bottom " + std::to_string(readings.stripRows) + " / above";
     case Detector::ClippedSteps:
       return "Steps off 0 and 255, bottom " + std::to_string(readings.stripRows) + " rows";
+    case Detector::CoefficientChiSquare:
+      return "Chi-square run over AC value pairs";
+    case Detector::CalibratedHistogram:
+      return "Calibrated histogram, share shrunk";
   }
   return {};
 }
@@ -71,6 +75,12 @@ std::string spreadText(const Prediction& prediction) {
   std::string text = "From " + std::to_string(spread.seeds) +
                      " hides of different random bits, a real hide of this size reads, 99 times "
                      "in 100:\n";
+  if (prediction.now.domain == Domain::Coefficients) {
+    text += "  chi-square run " + rangeText(spread.coefficientChiSquareRun) + "\n";
+    if (spread.calibratedChange)
+      text += "  calibrated histogram " + rangeText(*spread.calibratedChange) + "\n";
+    return text;
+  }
   text += "  chi-square run " + rangeText(spread.chiSquareRun) + "\n";
   if (spread.stripRs) text += "  RS over the bottom rows " + rangeText(*spread.stripRs) + "\n";
   if (spread.stripHcf)
@@ -109,6 +119,8 @@ std::string channelsOf(Detector detector, const Readings& readings) {
     case Detector::Hcf:
     case Detector::StripHcf:
     case Detector::ClippedSteps:
+    case Detector::CoefficientChiSquare:
+    case Detector::CalibratedHistogram:
       break;
   }
   return {};
@@ -123,15 +135,15 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string verdictLine(const Readings& readings, std::string_view subject) {
+std::string verdictLine(const Readings& readings, std::string_view subject, Domain domain) {
   std::vector<std::string> flagging;
-  for (Detector detector : kDetectors)
+  for (Detector detector : detectorsOf(domain))
     if (flags(detector, readings)) flagging.push_back(detectorName(detector, readings));
   if (flagging.empty())
     return "Verdict: none of these classic tests flags " + std::string(subject) +
            " at its threshold.\n";
   return "Verdict: " + std::to_string(flagging.size()) + " of " +
-         std::to_string(kDetectors.size()) + " classic tests " +
+         std::to_string(detectorsOf(domain).size()) + " classic tests " +
          (flagging.size() == 1 ? "flags " : "flag ") + std::string(subject) + ":\n  " +
          joined(flagging) + ".\n";
 }
@@ -146,6 +158,26 @@ std::string explanation(const Readings& readings, std::uint32_t stripPayloadByte
          " bytes of payload\n"
          "fills (never fewer than " +
          std::to_string(kMinimumStripPixels) + " pixels).\n";
+}
+
+std::string coefficientExplanation() {
+  return "The chi-square run is the share of the file's blocks, from the first, over which the\n"
+         "AC values' pairs (2k, 2k+1) look evened out as replacing their lowest bits leaves them\n"
+         "(probability 0.95 or above). The calibrated histogram compares the lowest three AC\n"
+         "frequencies of the luminance with those of the file decompressed, cropped by 4 pixels\n"
+         "and compressed again with its own tables, and estimates the share of their nonzero\n"
+         "values shrunk by one towards 0 (about 0 for a clean file).\n";
+}
+
+// Measured with bench/jpeg-attacks.py (README, "JPEG photographs: the jpeg layout").
+std::string coefficientCaveats() {
+  return "Keep in mind:\n"
+         "- Passing these tests is no proof that nobody can tell; a flag is no proof of hidden\n"
+         "  data either.\n"
+         "- The jpeg layout changes few coefficients, where the picture's texture hides them;\n"
+         "  these classic attacks were made for tools that change many in order. Trained\n"
+         "  detectors are the ones to ask; the README gives what one of them reads.\n"
+         "- Anyone holding the original file tells the two apart at once.\n";
 }
 
 // What holds for each writing, with the reach measured on eight whole photographs
@@ -218,6 +250,33 @@ std::string sizeText(const Report& report) {
   return std::to_string(report.width) + " x " + std::to_string(report.height) + " pixels";
 }
 
+std::string predictionHeading(const Prediction& prediction) {
+  const std::string payload = std::to_string(prediction.payloadBytes);
+  const std::string size = sizeText(prediction.now);
+  switch (prediction.layout) {
+    case PredictedLayout::Adaptive:
+      return "Hiding " + payload +
+             " bytes, envelope included, in the adaptive layout of this carrier (" + size +
+             ", takes up to " +
+             std::to_string(adaptive::layoutCapacity(std::uint64_t{3} * prediction.now.width *
+                                                     prediction.now.height)) +
+             " bytes), predicted\nby hiding random bytes with the layout's own costs and "
+             "code under random keys:\n\n";
+    case PredictedLayout::Jpeg:
+      return "Hiding " + payload +
+             " bytes, envelope included, in the jpeg layout of this file's coefficients (" + size +
+             ", takes up to " + std::to_string(prediction.now.capacityBytes) +
+             " bytes), predicted\nby hiding random bytes with the layout's own costs and code "
+             "under random keys:\n\n";
+    case PredictedLayout::Classic:
+      break;
+  }
+  return "Hiding " + payload + " bytes in this carrier (" + size + ", takes up to " +
+         std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
+         writingText(prediction.writing) +
+         ", predicted\nby putting random bits where the record would go:\n\n";
+}
+
 std::string largestUnflaggedText(const Prediction& prediction) {
   const Readings& after = prediction.after;
   std::string text = "\nLargest payload each test would not flag in this carrier:\n";
@@ -237,22 +296,35 @@ std::string largestUnflaggedText(const Prediction& prediction) {
   return text;
 }
 
-}  // namespace
-
-std::string renderText(const Report& report) {
+std::string testsTable(const Report& report) {
   const Readings& readings = report.readings;
-  std::string text = "Classic tests for changed lowest bits, on this picture as it is (" +
-                     sizeText(report) + "):\n\n";
-  text += jpegTraceText(report.jpeg) + "\n";
-  text += "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
-  for (Detector detector : kDetectors) {
+  std::string text = "  " + leftAligned("test", kNameColumn) + " reading  flags at  verdict\n";
+  for (Detector detector : detectorsOf(report.domain)) {
     text += row("  " + leftAligned(detectorName(detector, readings), kNameColumn) +
                 rightAligned(readingText(detector, readings), 7) +
                 rightAligned(thresholdText(detector), 10) + "  " +
                 leftAligned(verdictText(detector, readings), 13) + channelsOf(detector, readings));
   }
+  return text;
+}
+
+std::string renderCoefficientText(const Report& report) {
+  std::string text = "Classic JPEG attacks on this file's own DCT coefficients (" +
+                     sizeText(report) + "):\n\n" + testsTable(report);
+  text += "\n" + verdictLine(report.readings, "this file", Domain::Coefficients) + "\n";
+  return text + coefficientExplanation() + "\n" + coefficientCaveats();
+}
+
+}  // namespace
+
+std::string renderText(const Report& report) {
+  if (report.domain == Domain::Coefficients) return renderCoefficientText(report);
+  const Readings& readings = report.readings;
+  std::string text = "Classic tests for changed lowest bits, on this picture as it is (" +
+                     sizeText(report) + "):\n\n";
+  text += jpegTraceText(report.jpeg) + "\n" + testsTable(report);
   text += "\n" + clippedText(readings);
-  text += "\n" + verdictLine(readings, "this picture") + "\n";
+  text += "\n" + verdictLine(readings, "this picture", Domain::Pixels) + "\n";
   text += explanation(readings, report.stripPayloadBytes) + "\n" + caveats(std::nullopt);
   return text;
 }
@@ -260,36 +332,28 @@ std::string renderText(const Report& report) {
 std::string renderText(const Prediction& prediction) {
   const Readings& now = prediction.now.readings;
   const Readings& after = prediction.after;
-  const bool adaptive = prediction.layout == PredictedLayout::Adaptive;
-  std::string text =
-      adaptive
-          ? "Hiding " + std::to_string(prediction.payloadBytes) +
-                " bytes, envelope included, in the adaptive layout of this carrier (" +
-                sizeText(prediction.now) + ", takes up to " +
-                std::to_string(adaptive::layoutCapacity(std::uint64_t{3} * prediction.now.width *
-                                                        prediction.now.height)) +
-                " bytes), predicted\nby hiding random bytes with the layout's own costs and "
-                "code under random keys:\n\n"
-          : "Hiding " + std::to_string(prediction.payloadBytes) + " bytes in this carrier (" +
-                sizeText(prediction.now) + ", takes up to " +
-                std::to_string(prediction.now.capacityBytes - 1) + " bytes) " +
-                writingText(prediction.writing) +
-                ", predicted\nby putting random bits where the record would go:\n\n";
-  text += jpegTraceText(prediction.now.jpeg) + "\n";
+  const Domain domain = prediction.now.domain;
+  const bool classic = prediction.layout == PredictedLayout::Classic;
+  std::string text = predictionHeading(prediction);
+  if (domain == Domain::Pixels) text += jpegTraceText(prediction.now.jpeg) + "\n";
   text += "  " + leftAligned("test", kNameColumn) + "    now   after  flags at  verdict after\n";
-  for (Detector detector : kDetectors) {
+  for (Detector detector : detectorsOf(domain)) {
     text += "  " + leftAligned(detectorName(detector, after), kNameColumn) +
             rightAligned(readingText(detector, now), 7) +
             rightAligned(readingText(detector, after), 8) +
             rightAligned(thresholdText(detector), 10) + "  " + verdictText(detector, after) + "\n";
   }
-  text += "\n" + spreadText(prediction) + "\n" + clippedText(after);
-  if (!adaptive) text += largestUnflaggedText(prediction);
-  text += "\n" + verdictLine(after, "this picture after hiding " +
-                                       std::to_string(prediction.payloadBytes) + " bytes") +
-          "\n";
-  text += explanation(after, prediction.payloadBytes) + "\n" +
-          caveats(prediction.writing, adaptive);
+  text += "\n" + spreadText(prediction);
+  if (domain == Domain::Pixels) text += "\n" + clippedText(after);
+  if (classic) text += largestUnflaggedText(prediction);
+  const std::string subject = (domain == Domain::Pixels ? "this picture" : "this file") +
+                              std::string(" after hiding ") +
+                              std::to_string(prediction.payloadBytes) + " bytes";
+  text += "\n" + verdictLine(after, subject, domain) + "\n";
+  if (domain == Domain::Coefficients)
+    return text + coefficientExplanation() + "\n" + coefficientCaveats();
+  text +=
+      explanation(after, prediction.payloadBytes) + "\n" + caveats(prediction.writing, !classic);
   return text;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A 100 KB hide into a 12-Mpx JPEG (4000x3000, quality 95, 4:2:0), one run side by side:
-#   velmoor hide (the jpeg layout) and its extraction, against steghide embed and extract of the
-#   same payload into the same JPEG. Wall time, CPU time (user + system) and peak memory, from
+#   velmoor hide (the jpeg layout, with J-UNIWARD's costs and with UERD's), its extraction, and
+#   info and analyse on the clean photograph, against steghide embed and extract of the same
+#   payload into the same JPEG. Wall time, CPU time (user + system) and peak memory, from
 #   GNU time. On a shared machine the CPU time is the fairer figure.
 #   bench/jpeg-hide.sh [VELMOOR]        # default: build/cli/velmoor
 # At quality 90 the photograph has 3.7 M nonzero AC coefficients, room for 93 KB at the most the
@@ -52,8 +53,12 @@ echo "| run ($PAYLOAD bytes, 12 Mpx JPEG) | wall s | CPU s | peak MB |"
 echo "|---|---|---|---|"
 measure "velmoor hide (jpeg layout)" "$VELMOOR" hide -c carrier.jpg -k key.png -m message.bin \
   -o hidden.jpg -q -f
+measure "velmoor hide --jpeg-costs uerd" "$VELMOOR" hide -c carrier.jpg -k key.png \
+  -m message.bin -o hidden-uerd.jpg -q -f --jpeg-costs uerd
 measure "velmoor extract" "$VELMOOR" extract -i hidden.jpg -k key.png -o back -q -f
 # "No hidden file" is the answer looked for here, exit status 1.
+measure "velmoor info, clean photograph" "$VELMOOR" info carrier.jpg -q
+measure "velmoor analyse, clean photograph" "$VELMOOR" analyse carrier.jpg
 measure "velmoor info -k, clean photograph" sh -c "'$VELMOOR' info carrier.jpg -k key.png -q || true"
 measure "steghide embed" steghide embed -cf carrier.jpg -ef message.bin -sf steghide.jpg \
   -p pass -q -f

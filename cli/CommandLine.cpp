@@ -56,9 +56,19 @@ int runCommandLine(int argc, char** argv) {
   };
   const auto layoutNames = [](bool withJpeg) {
     std::map<std::string, runs::Layout> names{{"adaptive", runs::Layout::Adaptive},
-                                             {"classic", runs::Layout::Classic}};
+                                              {"classic", runs::Layout::Classic}};
     if (withJpeg) names.emplace("jpeg", runs::Layout::Jpeg);
     return CLI::CheckedTransformer(names, CLI::ignore_case).description("");
+  };
+  const auto jpegCosts = [&o](CLI::App* command, const std::string& help) {
+    command->add_option("--jpeg-costs", o.jpegCosts, help)
+        ->transform(
+            CLI::CheckedTransformer(
+                std::map<std::string, runs::JpegCosts>{{"j-uniward", runs::JpegCosts::JUniward},
+                                                       {"uerd", runs::JpegCosts::Uerd}},
+                CLI::ignore_case)
+                .description(""))
+        ->type_name("j-uniward|uerd");
   };
   const auto quietAndJson = [&o](CLI::App* command) {
     command->add_flag("-q,--quiet", o.quiet, "Print nothing on success");
@@ -111,6 +121,10 @@ int runCommandLine(int argc, char** argv) {
                        "(implied by a .jpg output)")
           ->transform(layoutNames(true))
           ->type_name("adaptive|classic|jpeg");
+  jpegCosts(hide,
+            "What prices a change to a JPEG's coefficients in the jpeg layout: j-uniward (the "
+            "default) or uerd, faster; either is "
+            "read back the same way");
   hide->add_flag("--allow-jpeg-source", o.allowJpegSource,
                  "Hide even in a JPEG file or a picture decompressed from one, although "
                  "the changed pixels betray the hide with certainty");
@@ -198,9 +212,13 @@ int runCommandLine(int argc, char** argv) {
       analyse
           ->add_option("--layout", o.layout,
                        "The layout the prediction is for: classic (the default), the record's "
-                       "rows; adaptive hides N bytes, envelope included, the way hide does")
+                       "rows; adaptive hides N bytes, envelope included, the way hide does; a "
+                       "JPEG file is read in its own coefficients and predicted for the jpeg "
+                       "layout")
           ->transform(layoutNames(false))
           ->type_name("adaptive|classic");
+  jpegCosts(analyse,
+            "The costs a jpeg-layout prediction hides with: j-uniward (the default) or uerd");
   analyse->add_flag("--json", o.json, "Print one JSON object on standard output");
 
   // Unknown arguments are kept rather than refused at once, so that they are named even when a
@@ -238,10 +256,12 @@ int runCommandLine(int argc, char** argv) {
   };
   // analyse predicts the classic record unless told otherwise.
   if (*analyse && !analyseLayout->count()) o.layout = runs::Layout::Classic;
+  o.layoutNamed = analyseLayout->count() > 0 || o.writing == runs::Writing::Replacement;
   if ((*hide || *analyse) && o.writing == runs::Writing::Replacement) {
     if ((layout->count() || analyseLayout->count()) && o.layout != runs::Layout::Classic)
-      return refuseLine("--embed replacement writes the classic record: it cannot go with --layout " +
-                        std::string(runs::layoutName(o.layout)));
+      return refuseLine(
+          "--embed replacement writes the classic record: it cannot go with --layout " +
+          std::string(runs::layoutName(o.layout)));
     o.layout = runs::Layout::Classic;
   }
   // A JPEG output is the JPEG carrier with its own coefficients changed: the jpeg layout.

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "analysis/AdaptivePrediction.h"
+#include "analysis/CoefficientReport.h"
 #include "analysis/Detectability.h"
 #include "analysis/ReportRendering.h"
 #include "cli/Passphrase.h"
@@ -122,6 +124,9 @@ json pictureFacts(const runs::CarrierFacts& facts) {
               {"adaptive_capacity_bytes", facts.adaptiveCapacity},
               {"adaptive_quiet_bytes", facts.adaptiveQuietCapacity}};
   if (facts.jpeg) {
+    // What hide takes from a JPEG file without being told: only the jpeg layout.
+    object["pixel_layouts_allowed"] = false;
+    object["pixel_layouts_reason"] = std::string(runs::text::kPixelLayoutsOfJpegFile);
     object["jpeg_capacity_bytes"] = facts.jpeg->capacity;
     object["jpeg_quiet_bytes"] = facts.jpeg->quietCapacity;
     object["nonzero_ac_coefficients"] = facts.jpeg->nonzeroAc;
@@ -275,13 +280,13 @@ int hide(const CommandOptions& options) {
     envelope = runs::EnvelopeRequest{{}, runs::EnvelopeLock::KeyPicture};
   // Its name is all a member has to be restored by.
   if (envelope && piped == 1 && options.storedName.empty())
-    usageProblem = runs::isKeyedLayout(options.layout)
-                       ? "standard input in an envelope, which the " +
-                             std::string(runs::layoutName(options.layout)) +
-                             " layout always stores, needs a name: give it with --name" +
-                             (options.layout == runs::Layout::Adaptive ? ", or use --layout classic"
-                                                                        : "")
-                       : "standard input in an envelope needs a name: give it with --name";
+    usageProblem =
+        runs::isKeyedLayout(options.layout)
+            ? "standard input in an envelope, which the " +
+                  std::string(runs::layoutName(options.layout)) +
+                  " layout always stores, needs a name: give it with --name" +
+                  (options.layout == runs::Layout::Adaptive ? ", or use --layout classic" : "")
+            : "standard input in an envelope needs a name: give it with --name";
   if (usageProblem) return usageFailure(options, *usageProblem);
   const bool fromStandardInput = piped == 1;
   if (fromStandardInput || !options.storedName.empty())
@@ -297,6 +302,7 @@ int hide(const CommandOptions& options) {
   runs::HideSession session(view, key);
   session.useWriting(options.writing);
   session.useLayout(options.layout);
+  session.useJpegCosts(options.jpegCosts);
   // --allow-jpeg-source has answered already: the picture need not be read for a JPEG's trace.
   session.refuseJpegSources(!options.allowJpegSource);
   // The adaptive layout packs one message file into an envelope of its own.
@@ -336,6 +342,7 @@ int hide(const CommandOptions& options) {
       report["stored_extension"] = hidden.storedExtension;
       report["sealed"] = hidden.sealed;
       report["layout"] = runs::layoutName(hidden.layout);
+      if (hidden.jpegCosts) report["jpeg_costs"] = runs::jpegCostsName(*hidden.jpegCosts);
       if (hidden.envelope)
         report["envelope"] = {{"files", hidden.envelope->files},
                               {"unpacked_bytes", hidden.envelope->unpackedBytes},
@@ -528,15 +535,18 @@ void printFacts(const runs::CarrierFacts& facts) {
             << "height:         " << facts.height << '\n'
             << "bits per pixel: " << facts.bitsPerPixel << '\n'
             << "grey-scale:     " << (facts.greyScale ? "yes" : "no") << '\n';
+  // A JPEG file's pixel layouts are what hide refuses without --allow-jpeg-source.
+  const std::string onlyIfAllowed = facts.jpeg ? ", only with --allow-jpeg-source" : "";
   if (!facts.capacity)
     std::cout << "capacity:       none: narrower than " << runs::kNarrowestCarrier
               << " pixels, it cannot hold a message\n";
   else
     std::cout << "capacity:       " << *facts.capacity << " bytes (" << *facts.capacity / 1024
-              << "kb); a message file must be shorter\n";
+              << "kb); a message file must be shorter" << onlyIfAllowed << "\n";
   std::cout << "adaptive:       " << facts.adaptiveQuietCapacity
             << " bytes quietly (0.1 bits per value), at most " << facts.adaptiveCapacity
-            << " bytes (0.4 bits per value), envelope included\n";
+            << " bytes (0.4 bits per value), envelope included" << onlyIfAllowed << "\n";
+  if (facts.jpeg) std::cout << "                (" << runs::text::kPixelLayoutsOfJpegFile << ")\n";
   if (facts.jpeg)
     std::cout << "jpeg:           " << facts.jpeg->quietCapacity
               << " bytes quietly (0.1 bits per nonzero AC coefficient), at most "
@@ -548,6 +558,15 @@ void printFacts(const runs::CarrierFacts& facts) {
 }  // namespace
 
 int info(const CommandOptions& options) {
+  // Without a key a JPEG file's facts need only its coefficients: it is decoded once.
+  if (options.key.empty())
+    if (const auto facts = runs::describeJpegFile(options.picture)) {
+      if (!options.json && !options.quiet) printFacts(*facts);
+      json report = pictureFacts(*facts);
+      report["ok"] = true;
+      if (options.json) printJson(report);
+      return kSuccess;
+    }
   std::optional<image::Image> loaded = loadPicture(options);
   if (!loaded) return kFailure;
   const runs::CarrierFacts facts = runs::describeCarrier(*loaded, options.picture);
@@ -561,12 +580,63 @@ int info(const CommandOptions& options) {
   return code;
 }
 
+namespace {
+
+// Says why a command could not go on, and as JSON when asked; returns the exit status.
+using RefusalPrinter =
+    std::function<int(runs::FailureKind, std::string_view error, std::string_view reason)>;
+
+// A prediction's refusal as the command says it; nothing when the prediction can go on.
+std::optional<int> refusedPrediction(analysis::PredictionRefusal refusal,
+                                     const RefusalPrinter& refuse) {
+  switch (refusal) {
+    case analysis::PredictionRefusal::CarrierTooNarrow:
+      return refuse(runs::FailureKind::NoCapacity, runs::text::kNotEnoughSpace, {});
+    case analysis::PredictionRefusal::PayloadTooLarge:
+      return refuse(runs::FailureKind::TooLarge, runs::text::kTooLarge, {});
+    case analysis::PredictionRefusal::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A JPEG file read as such: the classic JPEG attacks on its coefficients, now or after a hide in
+// the jpeg layout.
+int analyseJpegFile(const CommandOptions& options, const image::JpegCoefficients& photograph,
+                    std::optional<std::uint64_t> payload, const RefusalPrinter& refuse) {
+  if (options.layoutNamed)
+    return usageFailure(options, options.picture +
+                                     ": a JPEG file is read in its own coefficients, and a hide "
+                                     "into it goes to the jpeg layout: --layout and --embed do "
+                                     "not apply");
+  if (!payload) {
+    const analysis::Report report = analysis::analyseCoefficients(photograph);
+    std::cout << (options.json ? analysis::renderJson(report) : analysis::renderText(report));
+    return kSuccess;
+  }
+  if (const auto refused =
+          refusedPrediction(analysis::checkJpegPrediction(photograph, *payload), refuse))
+    return *refused;
+  try {
+    const analysis::Prediction prediction =
+        analysis::predictJpegHiding(photograph, static_cast<std::uint32_t>(*payload),
+                                    analysis::kDefaultSeed, {options.jpegCosts, {}});
+    std::cout << (options.json ? analysis::renderJson(prediction)
+                               : analysis::renderText(prediction));
+  } catch (const std::range_error&) {
+    return refuse(runs::FailureKind::TooLarge, runs::text::kTooLarge,
+                  runs::reasonAbout(options.picture, runs::text::kJpegCoefficientStuck));
+  } catch (const std::bad_alloc&) {
+    return refuse(runs::FailureKind::NoMemory, runs::text::kMemoryError, {});
+  }
+  return kSuccess;
+}
+
+}  // namespace
+
 int analyse(const CommandOptions& options) {
-  std::optional<image::Image> loaded = loadPicture(options);
-  if (!loaded) return kFailure;
-  const image::Image& picture = *loaded;
-  const auto refuse = [&](runs::FailureKind kind, std::string_view error,
-                          std::string_view reason = {}) {
+  const RefusalPrinter refuse = [&](runs::FailureKind kind, std::string_view error,
+                                    std::string_view reason) {
     std::cerr << error << '\n';
     if (!reason.empty()) std::cerr << reason << '\n';
     if (options.json) printJson(failureReport(error, reason, kind));
@@ -579,21 +649,24 @@ int analyse(const CommandOptions& options) {
     if (!payload)
       return refuse(runs::FailureKind::Io, runs::text::kCannotOpenFile, options.message);
   }
+  if (image::startsLikeJpeg(options.picture)) {
+    const image::CoefficientsResult jpeg = image::loadJpegCoefficients(options.picture);
+    if (jpeg.coefficients) return analyseJpegFile(options, *jpeg.coefficients, payload, refuse);
+  }
+  std::optional<image::Image> loaded = loadPicture(options);
+  if (!loaded) return kFailure;
+  const image::Image& picture = *loaded;
   if (!payload) {
     const analysis::Report report = analysis::analysePicture(picture);
     std::cout << (options.json ? analysis::renderJson(report) : analysis::renderText(report));
     return kSuccess;
   }
   const bool adaptive = options.layout == runs::Layout::Adaptive;
-  switch (adaptive ? analysis::checkAdaptivePrediction(picture, *payload)
-                   : analysis::checkPrediction(picture, *payload)) {
-    case analysis::PredictionRefusal::CarrierTooNarrow:
-      return refuse(runs::FailureKind::NoCapacity, runs::text::kNotEnoughSpace);
-    case analysis::PredictionRefusal::PayloadTooLarge:
-      return refuse(runs::FailureKind::TooLarge, runs::text::kTooLarge);
-    case analysis::PredictionRefusal::None:
-      break;
-  }
+  if (const auto refused =
+          refusedPrediction(adaptive ? analysis::checkAdaptivePrediction(picture, *payload)
+                                     : analysis::checkPrediction(picture, *payload),
+                            refuse))
+    return *refused;
   const auto bytes = static_cast<std::uint32_t>(*payload);
   const analysis::Prediction prediction =
       adaptive ? analysis::predictAdaptiveHiding(picture, bytes)

@@ -29,6 +29,9 @@ struct CommandOptions {
   // --layout: where hide stores the file; adaptive unless asked otherwise or implied by
   // --embed replacement.
   runs::Layout layout = runs::Layout::Adaptive;
+  bool layoutNamed = false;  // --layout or --embed replacement given outright (analyse)
+  // --jpeg-costs: what prices the jpeg layout's changes, for hide and analyse's prediction.
+  runs::JpegCosts jpegCosts = runs::JpegCosts::JUniward;
   bool force = false;
   bool quiet = false;
   bool json = false;

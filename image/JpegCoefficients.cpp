@@ -2,6 +2,8 @@
 // Reading and writing JPEG coefficients as values: the codec's exceptions end here.
 #include "image/JpegCoefficients.h"
 
+#include <array>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 
@@ -33,6 +35,18 @@ CoefficientsResult loadJpegCoefficients(const std::filesystem::path& path) {
   const auto bytes = files::readWholeFile(path, kMaxJpegFileBytes, error);
   if (!bytes) return {std::nullopt, error, CodecErrorKind::Failed};
   return decodeJpegCoefficients(*bytes);
+}
+
+bool startsLikeJpeg(const std::filesystem::path& path) {
+  // Opening a named pipe to read would wait for a writer: only a regular file is looked into.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  std::array<char, 3> start{};
+  if (!file.read(start.data(), start.size())) return false;
+  return static_cast<unsigned char>(start[0]) == 0xff &&
+         static_cast<unsigned char>(start[1]) == 0xd8 &&
+         static_cast<unsigned char>(start[2]) == 0xff;
 }
 
 CoefficientsEncodeResult encodeJpegCoefficients(const JpegCoefficients& coefficients) {

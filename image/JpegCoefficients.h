@@ -112,6 +112,9 @@ struct CoefficientsResult {
 // Reads a JPEG file's coefficients. Never throws for bad content: the error says why.
 CoefficientsResult decodeJpegCoefficients(std::span<const std::uint8_t> bytes);
 CoefficientsResult loadJpegCoefficients(const std::filesystem::path& path);
+// Whether the file begins as every JPEG file does (a start-of-image marker and another marker):
+// worth reading its coefficients. False when it cannot be read or is no regular file.
+bool startsLikeJpeg(const std::filesystem::path& path);
 
 struct CoefficientsEncodeResult {
   std::vector<std::uint8_t> bytes;

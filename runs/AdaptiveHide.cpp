@@ -33,12 +33,13 @@ Outcome HideSession::hideAdaptive(const std::filesystem::path& messagePath) {
     packedPassphrase_.reset();
     carrier::SystemRandomBits coins;
     if (jpegCarrier_)
-      adaptive::jpeg::hideInCoefficients(*jpegCarrier_, keys, *message, coins);
+      adaptive::jpeg::hideInCoefficients(*jpegCarrier_, keys, *message, coins, jpegCover_);
     else
       adaptive::hideInPixels(*carrier_, keys, *message, coins);
-    lastHidden_ = HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),
-                                false,           {},
-                                packed_,         jpegCarrier_ ? Layout::Jpeg : Layout::Adaptive};
+    lastHidden_ =
+        HiddenMessage{message->size(), std::string(envelope::kEnvelopeExtension),     false, {},
+                      packed_,         jpegCarrier_ ? Layout::Jpeg : Layout::Adaptive};
+    if (jpegCarrier_) lastHidden_->jpegCosts = jpegCover_.costs;
   } catch (const std::bad_alloc&) {
     return refuseRun(FailureKind::NoMemory, text::kMemoryError, {}, Severity::Critical);
   } catch (const std::range_error&) {  // a coefficient the code needs may not move

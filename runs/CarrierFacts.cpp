@@ -19,8 +19,8 @@ std::uint64_t colourValues(const image::Image& picture) {
 }
 
 CarrierFacts::Jpeg jpegFacts(const image::JpegCoefficients& photograph) {
-  return {adaptive::jpeg::nonzeroAcCoefficients(photograph),
-          adaptive::jpeg::jpegCapacity(photograph), adaptive::jpeg::jpegQuietCapacity(photograph)};
+  const adaptive::jpeg::JpegCapacities capacities = adaptive::jpeg::jpegCapacities(photograph);
+  return {capacities.nonzeroAc, capacities.most, capacities.quiet};
 }
 
 }  // namespace
@@ -61,6 +61,16 @@ CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph) {
           adaptive::layoutCapacity(values),
           adaptive::quietCapacity(values),
           jpegFacts(photograph)};
+}
+
+std::optional<CarrierFacts> describeJpegFile(const std::filesystem::path& path) {
+  if (!image::startsLikeJpeg(path)) return std::nullopt;
+  const image::CoefficientsResult read = image::loadJpegCoefficients(path);
+  if (!read.coefficients) return std::nullopt;
+  const image::JpegColourSpace space = read.coefficients->colourSpace();
+  if (space != image::JpegColourSpace::YCbCr && space != image::JpegColourSpace::Grey)
+    return std::nullopt;
+  return describeJpegCarrier(*read.coefficients);
 }
 
 std::string pixelCount(const image::Image& picture) {

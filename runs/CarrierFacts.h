@@ -51,6 +51,10 @@ std::optional<std::int32_t> carrierCapacity(const image::Image& picture);
 CarrierFacts describeCarrier(const image::Image& picture, const std::filesystem::path& path = {});
 // A JPEG photograph's facts from its coefficients alone.
 CarrierFacts describeJpegCarrier(const image::JpegCoefficients& photograph);
+// A JPEG file's facts, read from its coefficients without decoding it to pixels: what
+// describeCarrier says of it. Nothing for a file that is no JPEG, cannot be read so, or is coded
+// in a colour space other than YCbCr or grey (whose pixels a decoder converts).
+std::optional<CarrierFacts> describeJpegFile(const std::filesystem::path& path);
 
 // The picture's size in words: "89 x 60".
 std::string pixelCount(const image::Image& picture);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "adaptive/jpeg/CoefficientCover.h"
 #include "carrier/LowBitWriter.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
@@ -57,6 +58,8 @@ struct HiddenMessage {
   };
   std::optional<Envelope> envelope;
   Layout layout = Layout::Classic;
+  // The jpeg layout's: what priced the coefficients' changes.
+  std::optional<JpegCosts> jpegCosts = std::nullopt;
 };
 
 class HideSession {
@@ -97,6 +100,8 @@ class HideSession {
   // shown again; an original too small for the new layout is refused as on loading.
   Outcome changeLayout(Layout layout);
   Layout layout() const { return layout_; }
+  // What prices the jpeg layout's changes: J-UNIWARD (the default) or the faster UERD.
+  void useJpegCosts(JpegCosts costs) { jpegCover_.costs = costs; }
   // Checks whether an original is a JPEG file or its pixels came out of a JPEG decompression:
   // a hide into such pixels is detectable with certainty. The front end is asked whether to go
   // on; one that does not ask has the original refused.
@@ -201,6 +206,7 @@ class HideSession {
   Layout layout_ = Layout::Classic;
   Layout pixelLayout_ = Layout::Classic;  // what an original that is no JPEG file goes into
   bool jpegLayoutForJpegsOnly_ = false;
+  adaptive::jpeg::CoefficientCoverOptions jpegCover_;
 };
 
 }  // namespace velmoor::runs

@@ -52,7 +52,8 @@ Outcome HideSession::loadJpegOriginal(const std::filesystem::path& path) {
                                 std::string(text::kNotAJpegCarrierWayOut.in(view_.frontEnd()))));
     return refuse(FailureKind::UnreadablePicture, text::kCannotLoad, reasonAbout(path, read.error));
   }
-  const std::uint64_t capacity = adaptive::jpeg::jpegCapacity(*read.coefficients);
+  CarrierFacts facts = describeJpegCarrier(*read.coefficients);
+  const std::uint64_t capacity = facts.jpeg->capacity;
   if (capacity == 0) {
     showBox(view_, text::kNotEnoughSpace, true, {}, Severity::Warning, FailureKind::NoCapacity);
     return Outcome::Refused;
@@ -70,7 +71,7 @@ Outcome HideSession::loadJpegOriginal(const std::filesystem::path& path) {
       }
     }
   }
-  jpegFacts_ = describeJpegCarrier(*read.coefficients);
+  jpegFacts_ = std::move(facts);
   jpegCarrier_ = std::move(read.coefficients);
   carrierReady_ = true;
   capacityBytes_ = static_cast<std::int32_t>(

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "adaptive/jpeg/CoefficientCover.h"
+
 namespace velmoor::runs {
 
 enum class Layout { Classic, Adaptive, Jpeg };
@@ -20,6 +22,13 @@ inline std::string_view layoutName(Layout layout) {
       break;
   }
   return "classic";
+}
+
+// What prices the jpeg layout's changes.
+using JpegCosts = adaptive::jpeg::CoefficientCostFunction;
+
+inline std::string_view jpegCostsName(JpegCosts costs) {
+  return costs == JpegCosts::Uerd ? "uerd" : "j-uniward";
 }
 
 // Whether the layout stores an envelope keyed by the key picture (and a passphrase).

@@ -87,6 +87,10 @@ inline constexpr WayOut kJpegFileWayOut = {
     "was never a JPEG, or pass --allow-jpeg-source to hide in its pixels anyway",
     "; load it again to hide in the photograph's own coefficients (More > JPEG Layout), or in its "
     "pixels anyway, or hide in a picture that was never a JPEG"};
+// What `info` says of a JPEG file's pixel capacities, which hide takes only when told.
+inline constexpr std::string_view kPixelLayoutsOfJpegFile =
+    "a JPEG file: hide refuses its pixels, which betray any change, unless --allow-jpeg-source "
+    "is given; the jpeg layout below is what it takes with a .jpg output";
 // A JPEG output is the JPEG carrier itself with some of its coefficients changed by one.
 inline constexpr std::string_view kNotAJpegCarrier =
     "it is not a JPEG file, and a .jpg output is a JPEG photograph with only its own coefficients "

@@ -46,8 +46,8 @@ void priceElements(const image::JpegCoefficients& picture, const CoefficientCove
     const CoefficientCosts both = costsOf(plane, options);
     for (std::size_t k = 0; k < plane.coefficients.size(); ++k, ++at) {
       const bool up = std::isfinite(both.plus[k]), down = std::isfinite(both.minus[k]);
-      elements[at] = static_cast<std::uint8_t>((plane.coefficients[k] & 1) |
-                                               (up ? 0 : kNoMoveUp) | (down ? 0 : kNoMoveDown));
+      elements[at] = static_cast<std::uint8_t>((plane.coefficients[k] & 1) | (up ? 0 : kNoMoveUp) |
+                                               (down ? 0 : kNoMoveDown));
       const float cheaper = std::min(up ? both.plus[k] : kWetCost, down ? both.minus[k] : kWetCost);
       costs[at] = std::min(cheaper, kWetCost);
     }
@@ -85,20 +85,30 @@ std::uint64_t coefficientElements(const image::JpegCoefficients& picture) {
 
 std::uint64_t nonzeroAcCoefficients(const image::JpegCoefficients& picture) {
   std::uint64_t count = 0;
+  // Block by block, so that the inner loop over the 63 AC coefficients vectorises.
   for (const auto& plane : picture.planes())
-    for (std::size_t k = 0; k < plane.coefficients.size(); ++k)
-      count += (k % image::kBlockCoefficients != 0 && plane.coefficients[k] != 0) ? 1 : 0;
+    for (std::size_t at = 0; at < plane.coefficients.size(); at += image::kBlockCoefficients) {
+      std::uint32_t inBlock = 0;
+      for (std::size_t k = 1; k < image::kBlockCoefficients; ++k)
+        inBlock += plane.coefficients[at + k] != 0 ? 1 : 0;
+      count += inBlock;
+    }
   return count;
 }
 
+JpegCapacities jpegCapacities(const image::JpegCoefficients& picture) {
+  const std::uint64_t nonzero = nonzeroAcCoefficients(picture);
+  const std::uint64_t most = layoutCapacity(coefficientElements(picture));
+  return {nonzero, std::min(nonzero * kMostBitsTenths / 80, most),
+          std::min(nonzero * kQuietBitsTenths / 80, most)};
+}
+
 std::uint64_t jpegCapacity(const image::JpegCoefficients& picture) {
-  return std::min(nonzeroAcCoefficients(picture) * kMostBitsTenths / 80,
-                  layoutCapacity(coefficientElements(picture)));
+  return jpegCapacities(picture).most;
 }
 
 std::uint64_t jpegQuietCapacity(const image::JpegCoefficients& picture) {
-  return std::min(nonzeroAcCoefficients(picture) * kQuietBitsTenths / 80,
-                  layoutCapacity(coefficientElements(picture)));
+  return jpegCapacities(picture).quiet;
 }
 
 std::uint64_t hideInCoefficients(image::JpegCoefficients& picture, const LayoutKeys& keys,

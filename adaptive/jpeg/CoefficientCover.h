@@ -42,6 +42,13 @@ std::uint64_t nonzeroAcCoefficients(const image::JpegCoefficients& picture);
 std::uint64_t jpegCapacity(const image::JpegCoefficients& picture);
 // The bytes it takes at 0.1 bits per nonzero AC coefficient.
 std::uint64_t jpegQuietCapacity(const image::JpegCoefficients& picture);
+// All three from one count of the coefficients.
+struct JpegCapacities {
+  std::uint64_t nonzeroAc = 0;
+  std::uint64_t most = 0;
+  std::uint64_t quiet = 0;
+};
+JpegCapacities jpegCapacities(const image::JpegCoefficients& picture);
 
 enum class CoefficientCostFunction { JUniward, Uerd };
 

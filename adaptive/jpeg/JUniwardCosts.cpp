@@ -19,10 +19,10 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
-#include <numbers>
 #include <thread>
 
 #include "adaptive/jpeg/Daubechies8.h"
+#include "image/DctBasis.h"
 
 namespace velmoor::adaptive::jpeg {
 namespace {
@@ -45,18 +45,6 @@ Taps toFloat(const std::array<double, kTaps>& taps) {
   Taps out{};
   for (std::size_t m = 0; m < kTaps; ++m) out[m] = static_cast<float>(taps[m]);
   return out;
-}
-
-// The 8-point DCT basis as libjpeg's inverse DCT uses it: basis[i][t] = C(i) / 2 cos((2t + 1) i
-// pi / 16), C(0) = 1 / sqrt(2), else 1; a block's pixels are the sum of basis[i][y] basis[j][x]
-// times the dequantized coefficient (i, j).
-std::array<std::array<double, 8>, 8> dctBasis() {
-  std::array<std::array<double, 8>, 8> basis{};
-  for (std::size_t i = 0; i < 8; ++i)
-    for (std::size_t t = 0; t < 8; ++t)
-      basis[i][t] = (i == 0 ? std::numbers::sqrt2 / 4 : 0.5) *
-                    std::cos(static_cast<double>((2 * t + 1) * i) * std::numbers::pi / 16);
-  return basis;
 }
 
 // A grid of floats, row by row.
@@ -84,25 +72,13 @@ Grid decompressedMirrored(const CoefficientPlane& plane) {
   const std::size_t width = std::size_t{plane.widthInBlocks} * 8;
   const std::size_t height = std::size_t{plane.heightInBlocks} * 8;
   Grid grid(width + 2 * kPad, height + 2 * kPad);
-  const auto basis = dctBasis();
+  const auto basis = image::dctBasis();
   for (std::uint32_t by = 0; by < plane.heightInBlocks; ++by)
     for (std::uint32_t bx = 0; bx < plane.widthInBlocks; ++bx) {
-      const auto block = plane.block(bx, by);
-      std::array<std::array<double, 8>, 8> rows{};  // rows[i][x]: horizontal transform done
-      for (std::size_t i = 0; i < 8; ++i)
-        for (std::size_t j = 0; j < 8; ++j) {
-          const double value =
-              static_cast<double>(block[i * 8 + j]) * plane.quantization[i * 8 + j];
-          if (value == 0) continue;
-          for (std::size_t x = 0; x < 8; ++x) rows[i][x] += value * basis[j][x];
-        }
+      const auto pixels = image::inverseDct(plane.block(bx, by), plane.quantization, basis);
       for (std::size_t y = 0; y < 8; ++y) {
         float* out = grid.row(kPad + by * 8 + y) + kPad + bx * 8;
-        for (std::size_t x = 0; x < 8; ++x) {
-          double sum = 0;
-          for (std::size_t i = 0; i < 8; ++i) sum += basis[i][y] * rows[i][x];
-          out[x] = static_cast<float>(sum);
-        }
+        for (std::size_t x = 0; x < 8; ++x) out[x] = static_cast<float>(pixels[y][x]);
       }
     }
   for (std::size_t y = 0; y < grid.height; ++y) {
@@ -156,7 +132,7 @@ Grid weightsDownColumns(const Grid& in, const Taps& taps) {
 using Profile = std::array<std::array<float, 8>, kReach>;
 
 Profile impactProfile(const Taps& taps) {
-  const auto basis = dctBasis();
+  const auto basis = image::dctBasis();
   Profile profile{};
   for (std::size_t u = 0; u < kReach; ++u)
     for (std::size_t i = 0; i < 8; ++i) {

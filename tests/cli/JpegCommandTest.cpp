@@ -74,7 +74,7 @@ void expectOnlyCoefficientsMovedByOne(const image::JpegCoefficients& before,
 TEST_F(JpegCommand, RoundTripsThroughEveryCodingOfAPhotograph) {
   const JpegCase cases[] = {{"420", 75, false, 0, false, 1},  {"444", 95, true, 0, true, 1024},
                             {"422", 90, true, 0, false, 400}, {"grey", 95, false, 4, true, 1},
-                            {"444", 50, false, 2, true, 1}, {"444", 100, false, 0, false, 1024}};
+                            {"444", 50, false, 2, true, 1},   {"444", 100, false, 0, false, 1024}};
   for (const JpegCase& c : cases) {
     SCOPED_TRACE(c.sampling + " at " + std::to_string(c.quality) +
                  (c.progressive ? ", progressive" : "") + ", " + std::to_string(c.messageBytes));
@@ -127,8 +127,8 @@ TEST_F(JpegCommand, TheLargestAcceptedPayloadAndNoMore) {
 TEST_F(JpegCommand, CleanPhotographsAndOtherKeysHoldNoHiddenFile) {
   writeJpeg("photo.jpg", {"420", 85, false, 0, false, 0});
   ASSERT_EQ(hideIn("photo.jpg", "secret.txt", "out.jpg").exitCode, 0);
-  ASSERT_FALSE(image::saveImage(randomPicture(64, 64, 3), folder / "other.png",
-                                image::FormatCode::Png));
+  ASSERT_FALSE(
+      image::saveImage(randomPicture(64, 64, 3), folder / "other.png", image::FormatCode::Png));
   for (const auto& [picture, key] : {std::pair{"photo.jpg", "key.png"}, {"out.jpg", "other.png"}}) {
     SCOPED_TRACE(picture);
     const CommandRun info =
@@ -166,6 +166,103 @@ TEST_F(JpegCommand, RefusalsSayWhyAndWriteNothing) {
     EXPECT_NE(run.errors.find(r.said), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(folder / r.output));
   }
+}
+
+// A JPEG file is read in its own coefficients, clean or holding a file, and a prediction hides
+// in the jpeg layout; what the pixel report says of decompressed pictures is not said of it.
+TEST_F(JpegCommand, AnalyseReadsAJpegFileInItsCoefficients) {
+  writeJpeg("photo.jpg", {"420", 85, false, 0, false, 0});
+  ASSERT_EQ(hideIn("photo.jpg", "secret.txt", "out.jpg").exitCode, 0);
+  for (const std::string picture : {"photo.jpg", "out.jpg"}) {
+    SCOPED_TRACE(picture);
+    const CommandRun run = velmoor("analyse " + at(picture) + " --json", true);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const json report = json::parse(run.output);
+    EXPECT_EQ(report["domain"], "dct");
+    EXPECT_TRUE(report["jpeg_trace"].is_null());
+    EXPECT_FALSE(report.contains("rs"));
+    EXPECT_EQ(report["coefficient_chi_square_run"], 0.0);
+    EXPECT_TRUE(report["calibrated_histogram"].is_number());
+    EXPECT_EQ(
+        report["flagged"],
+        json::parse(R"({"coefficient_chi_square_run": false, "calibrated_histogram": false})"));
+    EXPECT_EQ(report["thresholds"].size(), 2u);
+  }
+  const CommandRun text = velmoor("analyse " + at("photo.jpg"));
+  EXPECT_NE(text.output.find("Classic JPEG attacks on this file's own DCT coefficients"),
+            std::string::npos)
+      << text.output;
+  EXPECT_EQ(text.output.find("Decompressed from a JPEG"), std::string::npos);
+
+  const CommandRun predicted =
+      velmoor("analyse " + at("photo.jpg") + " --payload 600 --json", true);
+  ASSERT_EQ(predicted.exitCode, 0) << predicted.errors;
+  const json prediction = json::parse(predicted.output);
+  EXPECT_EQ(prediction["layout"], "jpeg");
+  EXPECT_EQ(prediction["domain"], "dct");
+  EXPECT_EQ(prediction["payload_bytes"], 600);
+  EXPECT_TRUE(prediction["predicted"]["calibrated_histogram"].is_number());
+  EXPECT_EQ(prediction["spread"]["seeds"], 3);
+  EXPECT_TRUE(prediction["largest_unflagged_payload"].is_null());
+}
+
+TEST_F(JpegCommand, AnalyseOfAJpegFileRefusesWhatItCannotPredict) {
+  writeJpeg("photo.jpg", {"420", 85, false, 0, false, 0});
+  struct Refusal {
+    std::string more;
+    int exitCode;
+    std::string kind;
+  };
+  const Refusal refusals[] = {{"--payload 600 --layout adaptive", 2, "usage"},
+                              {"--payload 600 --embed replacement", 2, "usage"},
+                              {"--payload 100000000", 1, "too_large"}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.more);
+    const CommandRun run = velmoor("analyse " + at("photo.jpg") + " --json " + r.more, true);
+    EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
+    EXPECT_EQ(json::parse(run.output)["kind"], r.kind);
+  }
+}
+
+TEST_F(JpegCommand, EitherCostFunctionHidesAFileThatReadsBack) {
+  writeJpeg("photo.jpg", {"444", 90, true, 0, false, 0});
+  writeRandom("m.bin", 500);
+  struct Costs {
+    std::string option, name;
+  };
+  for (const Costs& c : {Costs{"", "j-uniward"}, Costs{"--jpeg-costs UERD", "uerd"}}) {
+    SCOPED_TRACE(c.name);
+    const CommandRun hidden = hideIn("photo.jpg", "m.bin", "out.jpg", "--force " + c.option);
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.output << hidden.errors;
+    EXPECT_EQ(json::parse(hidden.output)["jpeg_costs"], c.name);
+    expectOnlyCoefficientsMovedByOne(coefficients("photo.jpg"), coefficients("out.jpg"));
+    ASSERT_EQ(extract("out.jpg", "back", "--force").exitCode, 0);
+    EXPECT_EQ(readBytes(folder / "back" / "m.bin"), readBytes(folder / "m.bin"));
+  }
+  const CommandRun unknown = hideIn("photo.jpg", "m.bin", "other.jpg", "--jpeg-costs hill");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(folder / "other.jpg"));
+}
+
+// info offers what hide accepts: a JPEG file's pixel capacities are marked as needing
+// --allow-jpeg-source; a lossless picture's are not.
+TEST_F(JpegCommand, InfoMarksTheCapacitiesHideRefusesForAJpegFile) {
+  writeJpeg("photo.jpg", {"420", 85, false, 0, false, 0});
+  const json jpeg = json::parse(velmoor("info " + at("photo.jpg") + " --json", true).output);
+  EXPECT_EQ(jpeg["pixel_layouts_allowed"], false);
+  EXPECT_NE(jpeg["pixel_layouts_reason"].get<std::string>().find("--allow-jpeg-source"),
+            std::string::npos);
+  const std::string text = velmoor("info " + at("photo.jpg")).output;
+  for (const std::string line : {"capacity:", "adaptive:"}) {
+    const std::string rest = text.substr(text.find(line));
+    EXPECT_NE(rest.substr(0, rest.find('\n')).find("only with --allow-jpeg-source"),
+              std::string::npos)
+        << text;
+  }
+  const json lossless = json::parse(velmoor("info " + at("carrier.png") + " --json", true).output);
+  EXPECT_FALSE(lossless.contains("pixel_layouts_allowed"));
+  EXPECT_EQ(velmoor("info " + at("carrier.png")).output.find("--allow-jpeg-source"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The sample carrier that was once a JPEG: analyse says so, hide refuses it with the reason and
 // the way out, and the sample that never was one is taken.
 #include "CommandRunner.h"
+#include "image/ImageFile.h"
 #include "runs/Messages.h"
 
 namespace velmoor::testing {
@@ -9,14 +10,23 @@ namespace {
 
 const std::string kExamples = std::string(VELMOOR_FIXTURES) + "/../../examples/";
 
+// The JPEG file itself is read in its coefficients: it was not decompressed. Its pixels, saved
+// losslessly, carry the trace.
 TEST_F(Command, AnalyseTellsPicturesDecompressedFromAJpeg) {
-  const CommandRun jpeg = velmoor("analyse '" + kExamples + "carrier.jpg'");
-  EXPECT_EQ(jpeg.exitCode, 0);
-  EXPECT_NE(jpeg.output.find("Decompressed from a JPEG: any hide into its pixels is detectable"),
+  auto decoded = image::loadImage(kExamples + "carrier.jpg", image::FormatCode::Jpeg);
+  ASSERT_TRUE(decoded.image);
+  ASSERT_FALSE(image::saveImage(*decoded.image, folder / "decoded.png", image::FormatCode::Png));
+  const CommandRun pixels = velmoor("analyse " + at("decoded.png"));
+  EXPECT_EQ(pixels.exitCode, 0);
+  EXPECT_NE(pixels.output.find("Decompressed from a JPEG: any hide into its pixels is detectable"),
             std::string::npos)
-      << jpeg.output;
+      << pixels.output;
+  const CommandRun file = velmoor("analyse '" + kExamples + "carrier.jpg'");
+  EXPECT_EQ(file.exitCode, 0);
+  EXPECT_EQ(file.output.find("Decompressed from a JPEG"), std::string::npos) << file.output;
   const CommandRun png = velmoor("analyse --json '" + kExamples + "carrier.png'");
   EXPECT_NE(png.output.find("\"origin\": \"no_trace\""), std::string::npos) << png.output;
+  EXPECT_NE(png.output.find("\"domain\": \"pixels\""), std::string::npos);
 }
 
 TEST_F(Command, HideRefusesTheJpegCarrierUnlessAllowed) {
