@@ -111,6 +111,10 @@ class HideSession {
   const image::Image* originalPreview() const { return opt(originalPreview_); }
   const image::Image* keyImage() const { return keySlot_.picture.get(); }
   const image::Image* carrierImage() const { return opt(carrier_); }
+  // The jpeg layout's photograph: its coefficients as loaded, and once hidden in, as written.
+  const image::JpegCoefficients* jpegCarrier() const {
+    return jpegCarrier_ ? &*jpegCarrier_ : nullptr;
+  }
   // What the saved picture's panel draws: the carrier written, or for the jpeg layout the
   // original's pixels, which the changed coefficients leave as they looked.
   const image::Image* savedPreview() const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/Image.h"
+#include "image/JpegCoefficients.h"
 
 namespace velmoor::runs {
 
@@ -20,5 +21,9 @@ struct VisibilityReading {
 // Reads the picture a hide wrote. `originalFromJpeg`: the original was, or was decompressed
 // from, a JPEG, which a hide's changed colours betray whatever the picture now reads.
 VisibilityReading readVisibility(const image::Image& written, bool originalFromJpeg);
+
+// Reads a JPEG file a hide wrote in the jpeg layout, in its own coefficients, as `velmoor
+// analyse` reads a JPEG file: the classic JPEG attacks.
+VisibilityReading readVisibility(const image::JpegCoefficients& written);
 
 }  // namespace velmoor::runs

@@ -184,7 +184,9 @@ void CHideDialog::runHide(std::optional<runs::EnvelopeRequest> envelope) {
 
 void CHideDialog::readVisibility() {
   const image::Image* written = session_.carrierImage();
-  if (!written || !session_.lastHidden() || session_.lastHidden()->savedAs.empty()) {
+  const image::JpegCoefficients* writtenJpeg = session_.jpegCarrier();
+  if ((!written && !writtenJpeg) || !session_.lastHidden() ||
+      session_.lastHidden()->savedAs.empty()) {
     // No reading of the picture now written: the last one is not about it.
     return inGuiThread([&] {
       lastReading_.reset();
@@ -192,7 +194,9 @@ void CHideDialog::readVisibility() {
       if (visibility_) visibility_->close();
     });
   }
-  runs::VisibilityReading reading = runs::readVisibility(*written, session_.originalFromJpeg());
+  runs::VisibilityReading reading =
+      writtenJpeg ? runs::readVisibility(*writtenJpeg)
+                  : runs::readVisibility(*written, session_.originalFromJpeg());
   inGuiThread([&] {
     lastReading_ = std::move(reading);
     howVisible_->setEnabled(true);

@@ -607,6 +607,15 @@ class HideDialogTest : public QObject {
              QString("Jpeg (*.jpg)|*.jpg||"));
     QCOMPARE(services_->offeredNames.last(), QString("carrier-hidden.jpg"));
     QCOMPARE(dialog_->session().lastHidden()->layout, runs::Layout::Jpeg);
+    // "How visible is it?" reads the file written in its own coefficients, as analyse does.
+    const ui::VisibilityPanel* panel = dialog_->visibilityPanel();
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY2(panel->verdict().startsWith("None of the classic tests flags it."),
+             qPrintable(panel->verdict()));
+    const QString readings = panel->findChild<QPlainTextEdit*>("visibilityReadings")->toPlainText();
+    QVERIFY2(readings.contains("Classic JPEG attacks on this file's own DCT coefficients") &&
+                 !readings.contains("JPEG decompression"),
+             qPrintable(readings));
     // Both panels show the photograph.
     QVERIFY(!closeTo(shownAt(*dialog_, 10, 110, 150, 227), background()));
     QVERIFY(!closeTo(shownAt(*dialog_, 330, 110, 150, 227), background()));
