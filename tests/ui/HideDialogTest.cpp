@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -626,6 +627,10 @@ class HideDialogTest : public QObject {
     QVERIFY(before.image && after.image);
     QCOMPARE(after.image->width(), before.image->width());
     QCOMPARE(after.image->height(), before.image->height());
+    // Qt's own JPEG reader opens it as any photograph.
+    const QImage opened(qs(saved));
+    QVERIFY(!opened.isNull());
+    QCOMPARE(opened.size(), QSize(before.image->width(), before.image->height()));
     const auto restored = *folder_ / "restored";
     QCOMPARE(restoredByTheExtractDialog(saved, restored),
              QStringList({" Files Successfully Restored , Location " + qs(restored)}));
