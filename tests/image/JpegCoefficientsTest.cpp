@@ -266,6 +266,28 @@ TEST(JpegCoefficients, RefusesDamagedAndAbsurdFiles) {
   }
 }
 
+// An 8 x 8 grey baseline file made by hand whose Huffman table codes an AC value of 15 bits:
+// libjpeg decodes it to 32767, far past what an 8-bit JPEG holds, and every reader of the
+// coefficients (histograms indexed by value, the costs) would go past its tables.
+TEST(JpegCoefficients, RefusesCoefficientsBeyondAnEightBitJpeg) {
+  std::vector<std::uint8_t> file = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
+  file.insert(file.end(), 64, 1);  // every quantization step 1
+  const std::vector<std::uint8_t> rest = {
+      0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,  // 8 x 8 grey
+      // DC table: one code, "0", for a difference of category 0.
+      0xff, 0xc4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,
+      // AC table: "0" for run 0 and 15 bits, "10" for the end of the block.
+      0xff, 0xc4, 0x00, 0x15, 0x10, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0f, 0x00,
+      0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00,
+      // 0 (DC 0), 0 + fifteen 1s (AC 32767), 10 (end of block), 1s to the byte; 0xff stuffed.
+      0x3f, 0xff, 0x00, 0xdf, 0xff, 0xd9};
+  file.insert(file.end(), rest.begin(), rest.end());
+  const CoefficientsResult result = decodeJpegCoefficients(file);
+  EXPECT_FALSE(result.coefficients);
+  EXPECT_EQ(result.kind, CodecErrorKind::Corrupt) << result.error;
+  EXPECT_NE(result.error.find("coefficient"), std::string::npos) << result.error;
+}
+
 TEST(JpegCoefficients, RefusesPlanesThatNoLongerFitTheirFile) {
   JpegCoefficients coefficients =
       decoded(testing::readBytes(testing::fixturePath("jpeg", "colour.jpg")));

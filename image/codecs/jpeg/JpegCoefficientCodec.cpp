@@ -6,6 +6,7 @@
 // image/codecs/JpegLibraryErrors.h.
 #include "image/codecs/jpeg/JpegCoefficientCodec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -241,12 +242,26 @@ bool sniffJpeg(std::span<const std::uint8_t> b) {
   return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
 }
 
+// libjpeg decodes whatever bit lengths a file's Huffman tables code, up to 15 bits: a crafted
+// file gives coefficients an 8-bit JPEG cannot hold, which every reader of them (histograms by
+// value, the costs, the moves' range) may take as impossible.
+void refuseCoefficientsOutOfRange(const std::vector<CoefficientPlane>& planes) {
+  for (const CoefficientPlane& plane : planes)
+    if (std::ranges::any_of(plane.coefficients, [](std::int16_t c) {
+          return c < kLeastCoefficient || c > kGreatestCoefficient;
+        }))
+      throw CodecError("a JPEG coefficient lies beyond what an 8-bit JPEG can hold (-1024..1023)",
+                       CodecErrorKind::Corrupt);
+}
+
 }  // namespace
 
 JpegCoefficients readJpegCoefficients(std::span<const std::uint8_t> bytes) {
   if (!sniffJpeg(bytes)) throw CodecError("not a JPEG file", CodecErrorKind::NotThisFormat);
   SourceFile source(bytes);
-  return JpegCoefficients(source.header(), source.planes(), source.markers(),
+  std::vector<CoefficientPlane> planes = source.planes();
+  refuseCoefficientsOutOfRange(planes);
+  return JpegCoefficients(source.header(), std::move(planes), source.markers(),
                           {bytes.begin(), bytes.end()});
 }
 
