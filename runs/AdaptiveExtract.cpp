@@ -14,7 +14,7 @@
 
 namespace velmoor::runs {
 
-std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
+std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout(bool orWithoutIt) {
   const std::span<const std::uint8_t> passphrase =
       layoutPassphrase_ ? layoutPassphrase_->bytes() : std::span<const std::uint8_t>();
   const bool jpeg = carrier_->sourceFormat() == image::FormatCode::Jpeg;
@@ -32,8 +32,7 @@ std::optional<HiddenRecord> ExtractSession::readAdaptiveLayout() {
     };
     const auto sealKey = keying::deriveSealKey(*keySlot_.picture);
     envelope = readWith(adaptive::deriveLayoutKeys(sealKey, passphrase));
-    // A passphrase given for an age file inside need not key the layout: without it too.
-    if (!envelope && !passphrase.empty())
+    if (!envelope && !passphrase.empty() && orWithoutIt)
       envelope = readWith(adaptive::deriveLayoutKeys(sealKey, {}));
   } catch (const std::bad_alloc&) {
     return std::nullopt;

@@ -204,7 +204,7 @@ std::optional<HiddenRecord> ExtractSession::findWithAskedPassphrase() {
     layoutPassphrase_ = std::move(asked);
     // The status line says the search goes on, as the first one did.
     beginLongStep(view_, LongStep::Extracting);
-    if (std::optional<HiddenRecord> found = readAdaptiveLayout()) {
+    if (std::optional<HiddenRecord> found = readAdaptiveLayout(false)) {
       passphraseAsked_ = true;
       return found;
     }

@@ -98,7 +98,10 @@ class ExtractSession {
   std::optional<HiddenRecord> readRecord();
   // The envelope the adaptive layout holds for the key picture (and the passphrase, when one was
   // given), or for a JPEG file the jpeg layout in its coefficients; nothing when it holds none.
-  std::optional<HiddenRecord> readAdaptiveLayout();
+  // `orWithoutIt`: a passphrase given for an age file inside need not key the layout, so the
+  // layout is also looked for without it; a passphrase asked for after that search found nothing
+  // is tried alone.
+  std::optional<HiddenRecord> readAdaptiveLayout(bool orWithoutIt = true);
   // When nothing is found for the key picture alone and the front end asks: the keyed layouts
   // looked for with the passphrase the user types, asked again until one finds a file or the
   // user declines. The passphrase that found it opens the envelope too.
