@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "adaptive/KeyedOrder.h"
 #include "adaptive/ParallelFor.h"
+#include "adaptive/PlacedCover.h"
 #include "adaptive/SyndromeTrellisCode.h"
 
 namespace velmoor::adaptive {
@@ -21,6 +23,12 @@ constexpr std::uint64_t kMostBitsTenths = 4, kQuietBitsTenths = 1;
 
 std::uint64_t bodyElements(std::uint64_t elements) {
   return elements > kHeaderElements ? elements - kHeaderElements : 0;
+}
+
+void checkPayloadFits(std::uint64_t elements, std::uint64_t bytes) {
+  const std::uint64_t capacity = layoutCapacity(elements);
+  if (capacity == 0 || bytes > capacity || bytes > UINT32_MAX)
+    throw std::length_error("payload longer than the cover carries");
 }
 
 // ChaCha20 (IETF, zero nonce, counter 0) with the whitening key over header and body as one
@@ -44,8 +52,8 @@ void fromBits(std::span<const std::uint8_t> bits, std::span<std::uint8_t> bytes)
     bytes[i / 8] |= static_cast<std::uint8_t>((bits[i] & 1) << (i % 8));
 }
 
-// The cover's lowest bits, 64 to a word: 4.5 MB at 12 Mpx, where the keyed order's scattered
-// reads find them in the cache, unlike the 36 MB of colour values.
+// The cover's lowest bits, 64 to a word: 4.5 MB at 12 Mpx, where an extraction's scattered reads
+// find them in the cache, unlike the 36 MB of colour values.
 class PackedBits {
  public:
   explicit PackedBits(std::span<const std::uint8_t> lowBits) : words_((lowBits.size() + 63) / 64) {
@@ -124,36 +132,35 @@ class ChangedElements {
 // had the kernel zero more pages than the picture has.
 struct SegmentWork {
   TrellisMemory trellis;
-  std::vector<std::uint64_t> elements;
   std::vector<std::uint8_t> bits;
-  std::vector<float> costs;
+  std::vector<std::uint16_t> costs;
 };
 
-// Embeds `message` at places [begin, end); returns the elements it changes.
-std::vector<std::uint64_t> embedRun(const KeyedOrder& order, const PackedBits& lowBits,
-                                    std::span<const float> costs, std::uint64_t begin,
-                                    std::uint64_t end, std::span<const std::uint8_t> message,
-                                    SegmentWork& work) {
-  std::vector<std::uint64_t>& elements = work.elements;
-  elements.resize(end - begin);
-  order.elementsAt(begin, elements);
-  work.bits.resize(elements.size());
-  work.costs.resize(elements.size());
-  // Costs and bits are read all over the picture: asked for well ahead, many reads wait at once.
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t k = 0; k < elements.size(); ++k) {
-    if (k + kAhead < elements.size()) {
-      __builtin_prefetch(costs.data() + elements[k + kAhead]);
-      prefetchBit(lowBits, elements[k + kAhead]);
-    }
-    work.bits[k] = lowBits[elements[k]];
-    work.costs[k] = costs[elements[k]];
-  }
+// The costs as quantizeCosts makes them, from their codes: one table for the whole part.
+void quantizeCostCodes(std::span<std::uint16_t> codes, std::size_t messageBits) {
+  std::vector<float> sample;
+  const std::size_t stride = priceSampleStride(codes.size());
+  for (std::size_t k = 0; k < codes.size(); k += stride)
+    sample.push_back(PlacedCover::costOf(codes[k]));
+  const double scale = quantizationScale(sample, codes.size(), messageBits);
+  std::array<std::uint16_t, PlacedCover::kCostCodes> quantized;
+  for (std::size_t c = 0; c < quantized.size(); ++c)
+    quantized[c] = quantizedCost(PlacedCover::costOf(static_cast<std::uint16_t>(c)), scale);
+  for (std::uint16_t& code : codes) code = quantized[code];
+}
+
+// Embeds `message` in a part of the cover; returns the elements it changes.
+std::vector<std::uint64_t> embedPart(const PlacedCover& cover, std::size_t part,
+                                     std::span<const std::uint8_t> message, SegmentWork& work) {
+  cover.read(part, work.bits, work.costs);
+  quantizeCostCodes(work.costs, message.size());
   const std::vector<std::uint8_t> stego =
       embedSyndrome(work.bits, work.costs, message, kConstraintHeight, &work.trellis);
-  std::vector<std::uint64_t> changed;
+  std::vector<std::uint64_t> places;
   for (std::size_t k = 0; k < stego.size(); ++k)
-    if (stego[k] != work.bits[k]) changed.push_back(elements[k]);
+    if (stego[k] != work.bits[k]) places.push_back(cover.partBegin(part) + k);
+  std::vector<std::uint64_t> changed(places.size());
+  cover.order().elementsAt(places, changed);
   return changed;
 }
 
@@ -173,8 +180,22 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
                                         std::span<const std::uint8_t> payload) {
   const std::uint64_t n = lowBits.size();
   if (costs.size() != n) throw std::invalid_argument("one cost per element");
-  if (layoutCapacity(n) == 0 || payload.size() > layoutCapacity(n) || payload.size() > UINT32_MAX)
-    throw std::length_error("payload longer than the cover carries");
+  checkPayloadFits(n, payload.size());
+  PlacedCover cover(keys.order, n);
+  constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+  std::vector<PlacedCover::Writer> writers(parallelWorkers(), PlacedCover::Writer(cover));
+  parallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k, std::size_t worker) {
+    const std::uint64_t first = k * kChunk, count = std::min(kChunk, n - first);
+    writers[worker].add(first, 1, count, costs.data() + first, lowBits.data() + first);
+  });
+  for (PlacedCover::Writer& writer : writers) writer.flush();
+  return embedPayload(keys, cover, payload);
+}
+
+std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys, const PlacedCover& cover,
+                                        std::span<const std::uint8_t> payload) {
+  const std::uint64_t n = cover.order().size();
+  checkPayloadFits(n, payload.size());
   std::vector<std::uint8_t> stream(kHeaderBytes + payload.size(), 0);
   for (int b = 0; b < 4; ++b)
     stream[kCheckBytes + b] = static_cast<std::uint8_t>(payload.size() >> (8 * b));
@@ -183,20 +204,17 @@ std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
   const std::vector<std::uint8_t> bits = toBits(stream);
   sodium_memzero(stream.data(), stream.size());
 
-  const KeyedOrder order(keys.order, n);
-  const PackedBits packed(lowBits);
   ChangedElements changed(n);
   std::vector<SegmentWork> work(parallelWorkers());
-  changed.add(embedRun(order, packed, costs, 0, kHeaderElements,
-                       std::span(bits).first(kHeaderBytes * 8), work[0]));
+  changed.add(embedPart(cover, 0, std::span(bits).first(kHeaderBytes * 8), work[0]));
   const std::span<const std::uint8_t> body = std::span(bits).subspan(kHeaderBytes * 8);
   const auto segments = splitIntoSegments(n - kHeaderElements, body.size(), kSegmentElements);
   std::mutex marking;
   parallelFor(segments.size(), [&](std::size_t k, std::size_t worker) {
     const Segment& s = segments[k];
-    const std::vector<std::uint64_t> segmentChanges = embedRun(
-        order, packed, costs, kHeaderElements + s.elementBegin, kHeaderElements + s.elementEnd,
-        body.subspan(s.messageBegin, s.messageEnd - s.messageBegin), work[worker]);
+    const std::vector<std::uint64_t> segmentChanges =
+        embedPart(cover, k + 1, body.subspan(s.messageBegin, s.messageEnd - s.messageBegin),
+                  work[worker]);
     const std::lock_guard lock(marking);
     changed.add(segmentChanges);
   });

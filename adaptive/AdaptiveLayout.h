@@ -15,6 +15,8 @@
 
 namespace velmoor::adaptive {
 
+class PlacedCover;
+
 inline constexpr std::uint64_t kHeaderElements = 3072;
 inline constexpr std::size_t kCheckBytes = 8;  // zero before whitening: a 64-bit check
 inline constexpr std::size_t kHeaderBytes = kCheckBytes + 4;
@@ -34,6 +36,9 @@ std::uint64_t quietCapacity(std::uint64_t elements);
 std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys,
                                         std::span<const std::uint8_t> lowBits,
                                         std::span<const float> costs,
+                                        std::span<const std::uint8_t> payload);
+// The same for a cover already sorted into the order of keys.order, every element added.
+std::vector<std::uint64_t> embedPayload(const LayoutKeys& keys, const PlacedCover& cover,
                                         std::span<const std::uint8_t> payload);
 
 // The bytes the cover carries under these keys, or nothing when its header's check fails or

@@ -172,12 +172,13 @@ void hillRows(const ChannelPlane& channel, Rows out, BandScratch& scratch, Write
   });
 }
 
-void forBands(std::uint32_t height, const std::function<void(Rows, BandScratch&)>& f) {
+void forBands(std::uint32_t height,
+              const std::function<void(Rows, BandScratch&, std::size_t worker)>& f) {
   const std::uint32_t bands = (height + kBandRows - 1) / kBandRows;
   std::vector<BandScratch> scratch(parallelWorkers());
   parallelFor(bands, [&](std::size_t b, std::size_t worker) {
     const auto first = static_cast<std::uint32_t>(b) * kBandRows;
-    f({first, std::min(height, first + kBandRows)}, scratch[worker]);
+    f({first, std::min(height, first + kBandRows)}, scratch[worker], worker);
   });
 }
 
@@ -217,7 +218,7 @@ std::vector<float> highPassMagnitude(const ChannelPlane& channel) {
 
 std::vector<float> hillChannelCosts(const ChannelPlane& channel) {
   std::vector<float> costs(std::size_t{channel.width} * channel.height);
-  forBands(channel.height, [&](Rows band, BandScratch& scratch) {
+  forBands(channel.height, [&](Rows band, BandScratch& scratch, std::size_t) {
     hillRows(channel, band, scratch, [&](std::uint32_t y, const float* row) {
       std::copy(row, row + channel.width, costs.begin() + std::ptrdiff_t{y} * channel.width);
     });
@@ -228,15 +229,24 @@ std::vector<float> hillChannelCosts(const ChannelPlane& channel) {
 CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
                     std::uint32_t channels) {
   CostPlane costs(values.size());  // every value written below
-  forBands(height, [&](Rows band, BandScratch& scratch) {
+  hillCosts(values, width, height, channels, [&](const CostRow& row, std::size_t) {
+    float* to = costs.data() + row.first;
+    for (std::uint32_t x = 0; x < width; ++x) to[std::size_t{x} * channels] = row.costs[x];
+  });
+  return costs;
+}
+
+void hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
+               std::uint32_t channels, const CostRows& take) {
+  if (values.size() != std::size_t{width} * height * channels)
+    throw std::invalid_argument("one value per channel of every pixel");
+  forBands(height, [&](Rows band, BandScratch& scratch, std::size_t worker) {
     for (std::uint32_t c = 0; c < channels; ++c)
       hillRows({values.data() + c, width, height, channels}, band, scratch,
                [&](std::uint32_t y, const float* row) {
-                 float* to = costs.data() + std::size_t{y} * width * channels + c;
-                 for (std::uint32_t x = 0; x < width; ++x) to[std::size_t{x} * channels] = row[x];
+                 take({std::uint64_t{y} * width * channels + c, channels, {row, width}}, worker);
                });
   });
-  return costs;
 }
 
 }  // namespace velmoor::adaptive

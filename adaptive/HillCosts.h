@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -49,5 +50,19 @@ using CostPlane = std::vector<float, memory::UnfilledAllocator<float>>;
 // back to back), in the same order as the values.
 CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
                     std::uint32_t channels);
+
+// One channel's costs along a row: values first, first + stride, ...
+struct CostRow {
+  std::uint64_t first;
+  std::uint32_t stride;
+  std::span<const float> costs;
+};
+// Takes the rows as they are made, from every worker at once (worker < parallelWorkers()).
+using CostRows = std::function<void(const CostRow& row, std::size_t worker)>;
+
+// The same costs handed over a row at a time, so that no plane of them need be held: every value
+// is in exactly one row.
+void hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
+               std::uint32_t channels, const CostRows& take);
 
 }  // namespace velmoor::adaptive

@@ -58,7 +58,9 @@ struct Rounds {
 // vector's rounds form one long chain of multiplications.
 constexpr std::size_t kVectors = 4, kBatch = 8 * kVectors;
 
-// permute(x) of the kBatch indices (u, v) in place.
+// permute(x) of the kBatch indices (u, v) in place, or its inverse: the rounds undone in
+// reverse order.
+template <bool Inverse>
 __attribute__((target("avx2"))) void permuteBatch(const Rounds& r, std::uint32_t* u,
                                                   std::uint32_t* v) {
   __m256i lu[kVectors], lv[kVectors];
@@ -69,20 +71,37 @@ __attribute__((target("avx2"))) void permuteBatch(const Rounds& r, std::uint32_t
   const __m256i mask = _mm256_set1_epi32(static_cast<int>(r.lowMask));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(r.high));
   const __m256i highLess1 = _mm256_set1_epi32(static_cast<int>(r.high - 1));
+  const __m256i zero = _mm256_setzero_si256();
   const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(32 - r.lowBits));
-  for (int k = 0; k < 4; ++k) {
+  for (int round = 0; round < 4; ++round) {
+    const int k = Inverse ? 3 - round : round;
     const __m256i lowKey = _mm256_set1_epi32(static_cast<int>(r.lowKeys[k]));
     const __m256i highKey = _mm256_set1_epi32(static_cast<int>(r.highKeys[k]));
+    if constexpr (!Inverse) {
 #pragma GCC unroll 4
-    for (std::size_t q = 0; q < kVectors; ++q) {
-      const __m256i a = mix32x8(_mm256_xor_si256(lv[q], lowKey));
-      lu[q] = _mm256_and_si256(_mm256_add_epi32(lu[q], _mm256_srl_epi32(a, shift)), mask);
-    }
+      for (std::size_t q = 0; q < kVectors; ++q) {
+        const __m256i a = mix32x8(_mm256_xor_si256(lv[q], lowKey));
+        lu[q] = _mm256_and_si256(_mm256_add_epi32(lu[q], _mm256_srl_epi32(a, shift)), mask);
+      }
 #pragma GCC unroll 4
-    for (std::size_t q = 0; q < kVectors; ++q) {
-      const __m256i b = mix32x8(_mm256_xor_si256(lu[q], highKey));
-      lv[q] = _mm256_add_epi32(lv[q], scaleDown(b, high));
-      lv[q] = _mm256_sub_epi32(lv[q], _mm256_and_si256(_mm256_cmpgt_epi32(lv[q], highLess1), high));
+      for (std::size_t q = 0; q < kVectors; ++q) {
+        const __m256i b = mix32x8(_mm256_xor_si256(lu[q], highKey));
+        lv[q] = _mm256_add_epi32(lv[q], scaleDown(b, high));
+        lv[q] =
+            _mm256_sub_epi32(lv[q], _mm256_and_si256(_mm256_cmpgt_epi32(lv[q], highLess1), high));
+      }
+    } else {
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kVectors; ++q) {
+        const __m256i b = mix32x8(_mm256_xor_si256(lu[q], highKey));
+        lv[q] = _mm256_sub_epi32(lv[q], scaleDown(b, high));
+        lv[q] = _mm256_add_epi32(lv[q], _mm256_and_si256(_mm256_cmpgt_epi32(zero, lv[q]), high));
+      }
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kVectors; ++q) {
+        const __m256i a = mix32x8(_mm256_xor_si256(lv[q], lowKey));
+        lu[q] = _mm256_and_si256(_mm256_sub_epi32(lu[q], _mm256_srl_epi32(a, shift)), mask);
+      }
     }
   }
   for (std::size_t q = 0; q < kVectors; ++q) {
@@ -91,19 +110,20 @@ __attribute__((target("avx2"))) void permuteBatch(const Rounds& r, std::uint32_t
   }
 }
 
-// permute of places first, first + 1, ... into out, a batch at a time.
-__attribute__((target("avx2"))) void permuteRun(const Rounds& rounds, std::uint64_t first,
+// permute (or its inverse) of indexAt(0), indexAt(1), ... into out, a batch at a time.
+template <bool Inverse, typename IndexAt>
+__attribute__((target("avx2"))) void permuteRun(const Rounds& rounds, IndexAt indexAt,
                                                 std::span<std::uint64_t> out) {
   alignas(32) std::uint32_t u[kBatch], v[kBatch];
   const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(rounds.lowBits));
   for (std::size_t k = 0; k < out.size(); k += kBatch) {
     const std::size_t count = std::min(kBatch, out.size() - k);
     for (std::size_t l = 0; l < kBatch; ++l) {
-      const std::uint64_t x = first + k + std::min(l, count - 1);
+      const std::uint64_t x = indexAt(k + std::min(l, count - 1));
       u[l] = static_cast<std::uint32_t>(x) & rounds.lowMask;
       v[l] = static_cast<std::uint32_t>(x >> rounds.lowBits);
     }
-    permuteBatch(rounds, u, v);
+    permuteBatch<Inverse>(rounds, u, v);
     if (count < kBatch) {
       for (std::size_t l = 0; l < count; ++l)
         out[k + l] = (std::uint64_t{v[l]} << rounds.lowBits) | u[l];
@@ -147,17 +167,57 @@ std::uint64_t KeyedOrder::permute(std::uint64_t x) const {
   return (v << lowBits_) | u;
 }
 
+std::uint64_t KeyedOrder::unpermute(std::uint64_t x) const {
+  std::uint32_t u = static_cast<std::uint32_t>(x) & lowMask_;
+  std::uint64_t v = x >> lowBits_;
+  for (int r = 3; r >= 0; --r) {
+    const std::uint64_t d = (std::uint64_t{mix32(u ^ highKeys_[r])} * high_) >> 32;
+    v = v >= d ? v - d : v + high_ - d;
+    u = (u - (mix32(static_cast<std::uint32_t>(v) ^ lowKeys_[r]) >> (32 - lowBits_))) & lowMask_;
+  }
+  return (v << lowBits_) | u;
+}
+
 void KeyedOrder::elementsAt(std::uint64_t first, std::span<std::uint64_t> out) const {
 #if VELMOOR_ORDER_AVX2
   if (high_ < kMostVectorHigh && __builtin_cpu_supports("avx2")) {
     const Rounds rounds{lowBits_, lowMask_, static_cast<std::uint32_t>(high_), lowKeys_, highKeys_};
-    permuteRun(rounds, first, out);
+    permuteRun<false>(rounds, [first](std::size_t k) { return first + k; }, out);
     for (std::uint64_t& x : out)
       while (x >= elements_) x = permute(x);
     return;
   }
 #endif
   for (std::size_t k = 0; k < out.size(); ++k) out[k] = (*this)[first + k];
+}
+
+void KeyedOrder::elementsAt(std::span<const std::uint64_t> places,
+                            std::span<std::uint64_t> out) const {
+  if (places.size() != out.size()) throw std::invalid_argument("one element for every place");
+#if VELMOOR_ORDER_AVX2
+  if (high_ < kMostVectorHigh && __builtin_cpu_supports("avx2")) {
+    const Rounds rounds{lowBits_, lowMask_, static_cast<std::uint32_t>(high_), lowKeys_, highKeys_};
+    permuteRun<false>(rounds, [places](std::size_t k) { return places[k]; }, out);
+    for (std::uint64_t& x : out)
+      while (x >= elements_) x = permute(x);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < out.size(); ++k) out[k] = (*this)[places[k]];
+}
+
+void KeyedOrder::placesOf(std::uint64_t first, std::uint64_t stride,
+                          std::span<std::uint64_t> out) const {
+#if VELMOOR_ORDER_AVX2
+  if (high_ < kMostVectorHigh && __builtin_cpu_supports("avx2")) {
+    const Rounds rounds{lowBits_, lowMask_, static_cast<std::uint32_t>(high_), lowKeys_, highKeys_};
+    permuteRun<true>(rounds, [first, stride](std::size_t k) { return first + k * stride; }, out);
+    for (std::uint64_t& x : out)
+      while (x >= elements_) x = unpermute(x);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < out.size(); ++k) out[k] = placeOf(first + k * stride);
 }
 
 }  // namespace velmoor::adaptive

@@ -8,7 +8,8 @@
 // r = 0..3 then set, in turn, u = (u + (mix32(v ^ a_r) >> (32 - p))) mod A and
 // v = (v + floor(mix32(u ^ b_r) * B / 2^32)) mod B, where a_r and b_r are bytes 8r .. 8r + 3 and
 // 8r + 4 .. 8r + 7 of the order key read little-endian. The result v * A + u, when n or more,
-// is mapped again until it falls below n (fewer than one index in B).
+// is mapped again until it falls below n (fewer than one index in B). An element's place is found
+// the same way with the rounds undone in reverse order.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +39,23 @@ class KeyedOrder {
     while (i >= elements_);
     return i;
   }
+  // The place of element e (e < size()): the order undone.
+  std::uint64_t placeOf(std::uint64_t e) const {
+    do e = unpermute(e);
+    while (e >= elements_);
+    return e;
+  }
   // The elements at places first .. first + out.size() - 1, eight at a time where the processor
   // allows: what reading and writing a run of places costs is mostly this.
   void elementsAt(std::uint64_t first, std::span<std::uint64_t> out) const;
+  // The elements at any places, the same way.
+  void elementsAt(std::span<const std::uint64_t> places, std::span<std::uint64_t> out) const;
+  // The places of elements first, first + stride, ..., the same way.
+  void placesOf(std::uint64_t first, std::uint64_t stride, std::span<std::uint64_t> out) const;
 
  private:
   std::uint64_t permute(std::uint64_t x) const;
+  std::uint64_t unpermute(std::uint64_t x) const;
 
   std::uint64_t elements_;
   unsigned lowBits_;       // p

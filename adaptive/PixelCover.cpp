@@ -5,6 +5,8 @@
 
 #include "adaptive/AdaptiveLayout.h"
 #include "adaptive/HillCosts.h"
+#include "adaptive/ParallelFor.h"
+#include "adaptive/PlacedCover.h"
 
 namespace velmoor::adaptive {
 
@@ -16,12 +18,20 @@ std::uint64_t hideInPixels(image::Image& picture, const LayoutKeys& keys,
                            std::span<const std::uint8_t> payload, carrier::RandomBits& coins) {
   if (picture.hasPalette()) throw std::invalid_argument("a palette picture has no colour values");
   const std::span<std::uint8_t> values = picture.truecolourPixels();
-  if (payload.size() > layoutCapacity(values.size()))
+  if (layoutCapacity(values.size()) == 0 || payload.size() > layoutCapacity(values.size()))
     throw std::length_error("payload longer than the picture carries");
   std::vector<std::uint64_t> changed;
   {
-    const CostPlane costs = hillCosts(values, picture.width(), picture.height(), 3);
-    changed = embedPayload(keys, values, costs, payload);
+    // The costs go to their places as they are made: no plane of them is held.
+    PlacedCover cover(keys.order, values.size());
+    std::vector<PlacedCover::Writer> writers(parallelWorkers(), PlacedCover::Writer(cover));
+    hillCosts(values, picture.width(), picture.height(), 3,
+              [&](const CostRow& row, std::size_t worker) {
+                writers[worker].add(row.first, row.stride, row.costs.size(), row.costs.data(),
+                                    values.data() + row.first);
+              });
+    for (PlacedCover::Writer& writer : writers) writer.flush();
+    changed = embedPayload(keys, cover, payload);
   }
   std::vector<std::uint8_t> flips((changed.size() + 7) / 8);
   coins.fill(flips);

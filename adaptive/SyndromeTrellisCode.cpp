@@ -256,13 +256,9 @@ double bitsPerElementAt(std::span<const float> costs, double price) {
   return bits / std::log(2.0) / static_cast<double>(costs.size());
 }
 
-// The price lambda at which the simulator carries `rate` bits per element, from a sample of
-// the costs (the rest of the price's search is a pass over at most this many).
-double payloadPrice(std::span<const float> costs, double rate) {
-  constexpr std::size_t kSample = 1024;
-  std::vector<float> sample;
-  const std::size_t stride = std::max<std::size_t>(1, costs.size() / kSample);
-  for (std::size_t j = 0; j < costs.size(); j += stride) sample.push_back(costs[j]);
+// The price lambda at which the simulator carries `rate` bits per element, judged on a sample of
+// the costs.
+double payloadPrice(std::span<const float> sample, double rate) {
   // The rate falls as the price rises; bisect its binary logarithm, to within a fifth of a
   // percent of the price (finer would change no cost by a unit that matters).
   double low = -80, high = 80;
@@ -306,14 +302,28 @@ std::vector<std::uint8_t> extractSyndrome(std::span<const std::uint8_t> bits,
   return message;
 }
 
+std::size_t priceSampleStride(std::size_t elements) {
+  return std::max<std::size_t>(1, elements / kPriceSample);
+}
+
+double quantizationScale(std::span<const float> sample, std::size_t elements,
+                         std::size_t messageBits) {
+  const double rate = std::min(1.0, double(messageBits) / double(elements));
+  return kCostUnitsPerPrice * payloadPrice(sample, rate);
+}
+
+std::uint16_t quantizedCost(float cost, double scale) {
+  return static_cast<std::uint16_t>(std::min<double>(cost * scale + 0.5, kMostQuantizedCost));
+}
+
 std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size_t messageBits) {
   std::vector<std::uint16_t> quantized(costs.size());
   if (costs.empty()) return quantized;
-  const double rate = std::min(1.0, double(messageBits) / double(costs.size()));
-  const double scale = kCostUnitsPerPrice * payloadPrice(costs, rate);
-  for (std::size_t j = 0; j < costs.size(); ++j)
-    quantized[j] =
-        static_cast<std::uint16_t>(std::min<double>(costs[j] * scale + 0.5, kMostQuantizedCost));
+  std::vector<float> sample;
+  const std::size_t stride = priceSampleStride(costs.size());
+  for (std::size_t j = 0; j < costs.size(); j += stride) sample.push_back(costs[j]);
+  const double scale = quantizationScale(sample, costs.size(), messageBits);
+  for (std::size_t j = 0; j < costs.size(); ++j) quantized[j] = quantizedCost(costs[j], scale);
   return quantized;
 }
 

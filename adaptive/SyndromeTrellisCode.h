@@ -104,6 +104,15 @@ inline constexpr std::uint16_t kMostQuantizedCost = 4096;
 inline constexpr std::uint16_t kMostIntegerCost = 32767;
 std::vector<std::uint16_t> quantizeCosts(std::span<const float> costs, std::size_t messageBits);
 
+// quantizeCosts in steps, for callers that hold costs in another form. The price is judged on a
+// sample: the costs of elements 0, s, 2s, ... for s = priceSampleStride(n).
+inline constexpr std::size_t kPriceSample = 1024;
+std::size_t priceSampleStride(std::size_t elements);
+// What each cost is multiplied by, for `elements` elements carrying `messageBits` bits.
+double quantizationScale(std::span<const float> sample, std::size_t elements,
+                         std::size_t messageBits);
+std::uint16_t quantizedCost(float cost, double scale);
+
 // Independent segments of at most `maxElements` elements, each carrying its share of the
 // message: the elements and bits of segment k start at k * n / K and k * m / K, where K is the
 // fewest segments that keep every segment within `maxElements`.

@@ -44,6 +44,25 @@ TEST(KeyedOrder, ARunOfPlacesIsTheOrderPlaceByPlace) {
   }
 }
 
+// A place found from its element undoes the order, also where an index falls past n and the
+// inverse is mapped again; runs of elements with a stride and lists of places map as one by one.
+TEST(KeyedOrder, PlacesOfElementsUndoTheOrder) {
+  const LayoutKeys keys = deriveLayoutKeys(sealKey(6), {});
+  for (std::uint64_t n : {std::uint64_t{5}, std::uint64_t{4097}, std::uint64_t{36000000}}) {
+    const KeyedOrder order(keys.order, n);
+    const std::uint64_t first = n > 100 ? n - 3001 : 0, count = std::min<std::uint64_t>(n, 1000);
+    const std::uint64_t stride = n > 100 ? 3 : 1;
+    std::vector<std::uint64_t> placesOfRun(count), elements(count);
+    order.placesOf(first, stride, placesOfRun);
+    order.elementsAt(placesOfRun, elements);
+    for (std::uint64_t k = 0; k < count; ++k) {
+      ASSERT_EQ(order.placeOf(first + k * stride), placesOfRun[k]) << n << " " << k;
+      ASSERT_EQ(order[placesOfRun[k]], first + k * stride) << n << " " << k;
+      ASSERT_EQ(elements[k], first + k * stride) << n << " " << k;
+    }
+  }
+}
+
 TEST(KeyedOrder, EachKeyOrdersItsOwnWay) {
   const LayoutKeys a = deriveLayoutKeys(sealKey(1), {}), b = deriveLayoutKeys(sealKey(2), {});
   const auto pa = places(KeyedOrder(a.order, 10000)), pb = places(KeyedOrder(b.order, 10000));
