@@ -55,7 +55,7 @@ PlacedCover::PlacedCover(const LayoutKey& orderKey, std::uint64_t elements)
     while (slice << kSliceBits >= bounds_[part + 1]) ++part;
     partAtSlice_.push_back(static_cast<std::uint32_t>(part));
   }
-  entries_.resize(elements);  // every entry written by a writer
+  entries_ = std::make_unique_for_overwrite<std::uint32_t[]>(elements);
   filled_ = std::make_unique<Filled[]>(parts());
 }
 
@@ -95,7 +95,7 @@ void PlacedCover::Writer::send(std::size_t part, const std::uint32_t* entries, s
   const std::uint64_t at = cover_.filled_[part].entries.fetch_add(count, std::memory_order_relaxed);
   if (at + count > cover_.partEnd(part) - cover_.partBegin(part))
     throw std::logic_error("an element added to the cover twice");
-  std::memcpy(cover_.entries_.data() + cover_.partBegin(part) + at, entries,
+  std::memcpy(cover_.entries_.get() + cover_.partBegin(part) + at, entries,
               count * sizeof(std::uint32_t));
 }
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "adaptive/KeyedOrder.h"
-#include "memory/UnfilledBytes.h"
 
 namespace velmoor::adaptive {
 
@@ -73,7 +72,10 @@ class PlacedCover {
   KeyedOrder order_;
   std::vector<std::uint64_t> bounds_;  // the parts' first places, then the number of elements
   std::vector<std::uint32_t> partAtSlice_;  // the part of each slice's first place
-  std::vector<std::uint32_t, memory::UnfilledAllocator<std::uint32_t>> entries_;
+  // Small pages: the writers fill it as 70-odd streams and the parts are read straight through,
+  // which needs no huge pages, and a fresh 144 MB of huge pages took up to 0.25 s to fault in on
+  // this machine against 0.07 s for small ones.
+  std::unique_ptr<std::uint32_t[]> entries_;
   // Entries written to each part, a cache line each: the writers' threads take turns at them.
   struct alignas(64) Filled {
     std::atomic<std::uint64_t> entries{0};
