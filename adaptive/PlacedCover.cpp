@@ -19,10 +19,10 @@ constexpr std::uint32_t kCostMask = (1u << kBitShift) - 1;
 static_assert(PlacedCover::kCostCodes == kCostMask + 1);
 static_assert(kSegmentElements <= std::uint64_t{1} << (32 - kPlaceShift) &&
               kHeaderElements <= kSegmentElements);
-// Parts are never shorter than a slice: the header, and the body's segments when there are two
-// or more (each then holds at least kSegmentElements / 2).
-static_assert(kHeaderElements >= 1u << PlacedCover::kSliceBits &&
-              kSegmentElements / 2 >= 1u << PlacedCover::kSliceBits);
+// A slice meets at most two parts: the header starts the first slice, and the body's segments
+// are never shorter than a slice when there are two or more (each then holds at least
+// kSegmentElements / 2).
+static_assert(kSegmentElements / 2 >= 1u << PlacedCover::kSliceBits);
 
 // A float's exponent and six highest mantissa bits, as they stand for 2^-19: the codes count up
 // from there, 64 to an octave.
@@ -51,9 +51,10 @@ PlacedCover::PlacedCover(const LayoutKey& orderKey, std::uint64_t elements)
   for (const Segment& s : splitIntoSegments(body, 0, kSegmentElements))
     bounds_.push_back(kHeaderElements + s.elementBegin);
   bounds_.push_back(elements);
+  if (parts() > UINT16_MAX) throw std::length_error("a cover of too many segments");
   for (std::uint64_t slice = 0, part = 0; slice << kSliceBits < elements; ++slice) {
     while (slice << kSliceBits >= bounds_[part + 1]) ++part;
-    partAtSlice_.push_back(static_cast<std::uint32_t>(part));
+    partAtSlice_.push_back(static_cast<std::uint16_t>(part));
   }
   entries_ = std::make_unique_for_overwrite<std::uint32_t[]>(elements);
   filled_ = std::make_unique<Filled[]>(parts());
@@ -64,20 +65,24 @@ PlacedCover::Writer::Writer(PlacedCover& cover)
 
 void PlacedCover::Writer::add(std::uint64_t first, std::uint32_t stride, std::size_t count,
                               const float* costs, const std::uint8_t* values) {
+  // Held in locals: the stores to the held entries would otherwise have every member read again.
+  const std::uint64_t* const bounds = cover_.bounds_.data();
+  std::uint32_t* const heldEntries = held_.data();
+  std::uint8_t* const heldCount = heldCount_.data();
   for (std::size_t done = 0; done < count; done += kRun) {
     const std::size_t run = std::min(kRun, count - done);
     cover_.order_.placesOf(first + done * stride, stride, std::span(places_).first(run));
     for (std::size_t k = 0; k < run; ++k) {
       const std::uint64_t place = places_[k];
       const std::size_t part = cover_.partOf(place);
-      const auto within = static_cast<std::uint32_t>(place - cover_.bounds_[part]);
+      const auto within = static_cast<std::uint32_t>(place - bounds[part]);
       const std::uint32_t bit = values[(done + k) * stride] & 1u;
-      std::uint32_t* held = held_.data() + part * kHeld;
-      held[heldCount_[part]] = (within << kPlaceShift) | (bit << kBitShift) |
-                               costCode(costs[done + k]);
-      if (++heldCount_[part] == kHeld) {
+      std::uint32_t* held = heldEntries + part * kHeld;
+      held[heldCount[part]] = (within << kPlaceShift) | (bit << kBitShift) |
+                              costCode(costs[done + k]);
+      if (++heldCount[part] == kHeld) {
         send(part, held, kHeld);
-        heldCount_[part] = 0;
+        heldCount[part] = 0;
       }
     }
   }

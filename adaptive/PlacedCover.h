@@ -22,9 +22,9 @@ namespace velmoor::adaptive {
 
 class PlacedCover {
  public:
-  // Places are looked up in slices of 2^kSliceBits, no longer than any part: a slice meets at
-  // most two parts.
-  static constexpr unsigned kSliceBits = 11;
+  // Places are looked up in slices of 2^kSliceBits, small enough that a slice meets at most two
+  // parts, and few enough that their table stays in the first-level cache.
+  static constexpr unsigned kSliceBits = 12;
 
   // A cover of `elements` elements (more than kHeaderElements) in the order of `orderKey`.
   PlacedCover(const LayoutKey& orderKey, std::uint64_t elements);
@@ -71,7 +71,7 @@ class PlacedCover {
 
   KeyedOrder order_;
   std::vector<std::uint64_t> bounds_;  // the parts' first places, then the number of elements
-  std::vector<std::uint32_t> partAtSlice_;  // the part of each slice's first place
+  std::vector<std::uint16_t> partAtSlice_;  // the part of each slice's first place
   // Small pages: the writers fill it as 70-odd streams and the parts are read straight through,
   // which needs no huge pages, and a fresh 144 MB of huge pages took up to 0.25 s to fault in on
   // this machine against 0.07 s for small ones.
