@@ -29,12 +29,6 @@ static_assert(kSegmentElements / 2 >= 1u << PlacedCover::kSliceBits);
 constexpr std::uint32_t kLeastCostField = (127 - 19) << 6;
 constexpr std::uint32_t kMostCostCode = kCostMask;
 
-std::uint32_t costCode(float cost) {
-  if (!(cost >= 0x1p-19f)) return 0;
-  const std::uint32_t field = std::bit_cast<std::uint32_t>(cost) >> 17;
-  return std::min(field - kLeastCostField + 1, kMostCostCode);
-}
-
 
 // Entries held back per part: four cache lines, written out at once.
 constexpr std::size_t kHeld = 64;
@@ -79,7 +73,7 @@ void PlacedCover::Writer::add(std::uint64_t first, std::uint32_t stride, std::si
       const std::uint32_t bit = values[(done + k) * stride] & 1u;
       std::uint32_t* held = heldEntries + part * kHeld;
       held[heldCount[part]] = (within << kPlaceShift) | (bit << kBitShift) |
-                              costCode(costs[done + k]);
+                              codeOf(costs[done + k]);
       if (++heldCount[part] == kHeld) {
         send(part, held, kHeld);
         heldCount[part] = 0;
@@ -120,6 +114,12 @@ void PlacedCover::read(std::size_t part, std::vector<std::uint8_t>& bits,
     bits[k] = static_cast<std::uint8_t>((costCodes[k] >> kBitShift) & 1);
     costCodes[k] &= kCostMask;
   }
+}
+
+std::uint16_t PlacedCover::codeOf(float cost) {
+  if (!(cost >= 0x1p-19f)) return 0;
+  const std::uint32_t field = std::bit_cast<std::uint32_t>(cost) >> 17;
+  return static_cast<std::uint16_t>(std::min(field - kLeastCostField + 1, kMostCostCode));
 }
 
 // The middle of what the code's six mantissa bits leave open.

@@ -59,7 +59,8 @@ class PlacedCover {
   // The lowest bits and cost codes of a part's elements in the order of their places.
   void read(std::size_t part, std::vector<std::uint8_t>& bits,
             std::vector<std::uint16_t>& costCodes) const;
-  // The cost a code stands for: within 0.8 % of the cost that was added.
+  // A cost's code, and the cost a code stands for: within 0.8 % of the cost that was coded.
+  static std::uint16_t codeOf(float cost);
   static float costOf(std::uint16_t code);
   static constexpr std::uint16_t kCostCodes = 4096;
 
