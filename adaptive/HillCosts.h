@@ -41,13 +41,12 @@ std::vector<float> highPassMagnitude(const ChannelPlane& channel);
 // HILL costs of the channel, one per value, capped at kWetCost.
 std::vector<float> hillChannelCosts(const ChannelPlane& channel);
 
-// One cost per colour value of a picture, in huge pages where the system allows: the layout reads
-// them in its keyed order, all over the picture, and with small pages nearly every read would
-// also miss the address cache.
+// One cost per colour value of a picture, held whole (in huge pages where the system allows).
 using CostPlane = std::vector<float, memory::UnfilledAllocator<float>>;
 
 // HILL costs of every colour value of an interleaved picture (`channels` values per pixel, rows
-// back to back), in the same order as the values.
+// back to back), in the same order as the values: for studies and tests, since the layout takes
+// them row by row (below).
 CostPlane hillCosts(std::span<const std::uint8_t> values, std::uint32_t width, std::uint32_t height,
                     std::uint32_t channels);
 
