@@ -3,7 +3,8 @@
 # How well a small trained detector tells pictures that hide a file from clean ones, for the
 # classic record (±1 writing) and the adaptive layout, each written by the real `velmoor hide`.
 #
-#   bench/spam-detector.py [--velmoor PATH] [--crops N] [--cache FOLDER] [--classic-tests]
+#   bench/spam-detector.py [--velmoor PATH] [--crops N] [--cache FOLDER] [--key PICTURE]
+#                          [--classic-tests]
 #
 # Detector: second-order SPAM features (Pevný, Bas and Fridrich, 2010; differences of
 # neighbours in 8 directions clipped to [-3, 3], the transition probabilities of three in a row,
@@ -271,12 +272,17 @@ def classic_tests(binary, cache):
 
 
 def main():
+    global KEY
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--velmoor", default=os.path.join(ROOT, "build/cli/velmoor"))
     parser.add_argument("--crops", type=int, default=16)
     parser.add_argument("--cache", default=os.path.join(ROOT, "build/spam-detector"))
     parser.add_argument("--classic-tests", action="store_true")
+    # Another key picture hides every crop with other keys and other changes: a second look at
+    # how far runs of the study differ. Give it its own cache folder.
+    parser.add_argument("--key", default=KEY)
     options = parser.parse_args()
+    KEY = options.key
     os.makedirs(options.cache, exist_ok=True)
 
     crops = make_crops(options.cache, options.crops)
